@@ -1,0 +1,90 @@
+#include "interface/bitmap_file.h"
+
+#include "quvin.h"
+
+#include <cstdio>
+#include <cstring>
+
+/*---- Header ----*/
+
+namespace {
+
+void putLe16(uint8_t *at, uint32_t v)
+{
+    at[0] = static_cast<uint8_t>(v);
+    at[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void putLe32(uint8_t *at, uint32_t v)
+{
+    putLe16(at, v & 0xFFFF);
+    putLe16(at + 2, v >> 16);
+}
+
+}  // namespace
+
+void fillBitmapHeader(const ImageLayout &layout, BitmapHeader &header)
+{
+    const auto pixelBytes = static_cast<uint32_t>(layout.stride * IMAGE_ROWS);
+    uint8_t *h = header.bytes;
+    std::memset(h, 0, sizeof header.bytes);
+    h[0] = 'B';
+    h[1] = 'M';
+    putLe32(h + 2, pixelBytes + BITMAP_HEADER_SIZE);
+    putLe32(h + 10, BITMAP_HEADER_SIZE);
+    putLe32(h + 14, 40);
+    putLe32(h + 18, static_cast<uint32_t>(layout.width));
+    putLe32(h + 22, IMAGE_ROWS);
+    putLe16(h + 26, 1);
+    putLe16(h + 28, 1);
+    putLe32(h + 34, pixelBytes);
+    // Offsets 38..53 stay 0; palette entry 0 (offset 54) is black.
+    std::memset(h + 58, 0xFF, 3);  // palette entry 1: white
+}
+
+/*---- File ----*/
+
+int assembleBitmap(const ImageLayout &layout, const BitmapHeader &header,
+                   const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file)
+{
+    const auto stride = static_cast<size_t>(layout.stride);
+    uint8_t *at = file.bytes;
+    std::memcpy(at, header.bytes, BITMAP_HEADER_SIZE);
+    at += BITMAP_HEADER_SIZE;
+    for (int y = LEGEND_ROWS - 1; y >= 0; --y, at += stride)
+        std::memcpy(at, canvas.rows[y], stride);
+    for (int i = 0; i < BAR_ROWS; ++i, at += stride)
+        std::memcpy(at, barRow.bytes, stride);
+    return static_cast<int>(at - file.bytes);
+}
+
+int32_t writeFailureResult(const ImageLayout &layout, long written)
+{
+    if (written < BITMAP_HEADER_SIZE)
+        return RESULT_HEADER_WRITE_FAILED;
+    if (written < BITMAP_HEADER_SIZE + LEGEND_ROWS * layout.stride)
+        return RESULT_LEGEND_WRITE_FAILED;
+    return RESULT_BAR_WRITE_FAILED;
+}
+
+int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapHeader &header,
+                    const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file)
+{
+    const int size = assembleBitmap(layout, header, canvas, barRow, file);
+
+    std::FILE *out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return RESULT_OPEN_FAILED;
+    // Unbuffered, so the one fwrite below is the write to the system and its
+    // count is exactly what the file received; nothing is left for fclose
+    // to flush and fail on unseen.
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    const size_t written = std::fwrite(file.bytes, 1, static_cast<size_t>(size), out);
+    const bool closed = std::fclose(out) == 0;
+
+    if (written < static_cast<size_t>(size))
+        return writeFailureResult(layout, static_cast<long>(written));
+    if (!closed)
+        return RESULT_BAR_WRITE_FAILED;
+    return RESULT_OK;
+}

@@ -1,0 +1,67 @@
+// The exported entry point: argument checks, layout choice and the order of
+// the work, from the data to the file.
+//
+// The token buffer, legend text, legend canvas, header and file image live
+// here, at library level, for as long as the library is loaded; every call
+// writes each part of them it later reads, so no call sees what an earlier
+// one left. The modules and the bar row belong to the call. Nothing here
+// allocates, and nothing touches the file system before writeBitmap.
+#include "quvin.h"
+
+#include "interface/bitmap_file.h"
+#include "interface/image_layout.h"
+#include "raster/bar_row.h"
+#include "raster/legend.h"
+#include "symbol/check_characters.h"
+#include "symbol/module_expansion.h"
+#include "symbol/token_buffer.h"
+
+namespace {
+
+constexpr int32_t LAYOUT_CODE = 10;
+
+TokenBuffer tokenBuffer = INITIAL_TOKEN_BUFFER;
+LegendText legendText = {};
+LegendCanvas legendCanvas;
+BitmapHeader bitmapHeader;
+BitmapFile bitmapFile;
+
+// Whether data is exactly DATA_LENGTH characters long; reads at most
+// DATA_LENGTH + 1 bytes, so a longer or unterminated string is not read on.
+bool hasDataLength(const char *data)
+{
+    int n = 0;
+    while (n <= DATA_LENGTH && data[n] != '\0')
+        ++n;
+    return n == DATA_LENGTH;
+}
+
+}  // namespace
+
+extern "C" QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *data,
+                                               const char *path, int32_t resolution,
+                                               int32_t fineMode) noexcept
+{
+    if (layoutCode != LAYOUT_CODE)
+        return RESULT_BAD_LAYOUT;
+    if (data == nullptr || path == nullptr || !hasDataLength(data))
+        return RESULT_BAD_ARGUMENT;
+    copyData(tokenBuffer, data);
+
+    ImageLayout layout;
+    if (!chooseLayout(resolution, fineMode, layout))
+        return RESULT_BAD_ARGUMENT;
+    fillBitmapHeader(layout, bitmapHeader);
+
+    computeDataCheckDigit(tokenBuffer);
+    if (computeSymbolCheck(tokenBuffer) != 0)
+        return RESULT_BAD_DATA;
+
+    ModuleString modules;
+    expandModules(tokenBuffer, modules);
+    BarRow barRow;
+    drawBarRow(modules, layout, barRow);
+    drawLegend(tokenBuffer, layout, legendText, legendCanvas);
+
+    return writeBitmap(path, layout, bitmapHeader, legendCanvas, barRow, bitmapFile);
+}

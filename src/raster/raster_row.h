@@ -1,0 +1,32 @@
+// Raster rows: 1 bit per pixel, bit 7 of byte 0 the leftmost pixel,
+// 1 white and 0 black. Every row buffer is ROW_PITCH bytes; the file takes
+// the first stride bytes of each (40 standard, 152 fine).
+//
+// In the fine layout a module or glyph column is one 4-bit half of a byte:
+// index k lies in byte k / 2, the upper half for even k.
+#pragma once
+
+#include <cstdint>
+
+constexpr int ROW_PITCH = 152;  // the fine stride: 1200 pixels rounded up to 32-bit words
+constexpr int BAR_ROWS = 65;
+constexpr int LEGEND_ROWS = 25;
+constexpr int IMAGE_ROWS = BAR_ROWS + LEGEND_ROWS;
+static_assert(IMAGE_ROWS == 90, "");
+
+constexpr uint8_t WHITE_BYTE = 0xFF;
+
+struct BarRow {
+    uint8_t bytes[ROW_PITCH];
+};
+
+// Row 0 is the top legend row, directly under the bars.
+struct LegendCanvas {
+    uint8_t rows[LEGEND_ROWS][ROW_PITCH];
+};
+
+// Turns pixel column x black in the standard layout.
+inline void clearPixel(uint8_t *row, int x) { row[x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8))); }
+
+// Turns the four pixels of fine column k black.
+inline void clearNibble(uint8_t *row, int k) { row[k / 2] &= (k % 2 == 0) ? 0x0F : 0xF0; }

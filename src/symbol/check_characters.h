@@ -1,0 +1,14 @@
+// The two check characters of the symbol, computed into the token buffer.
+#pragma once
+
+#include "symbol/token_buffer.h"
+
+// GS1 mod-10 check digit over offsets 4..46 ("91" and the data), written as
+// an ASCII digit to offset 47. Bytes count as signed 8-bit values minus '0',
+// so non-digit data still gives a digit 0..9. Cannot fail.
+void computeDataCheckDigit(TokenBuffer &buffer);
+
+// Code 128 mod-103 check over tokens 0..23, written to token 24 so that
+// tokenValue reads it back ("00".."99", "H0", "H1", "FC"). Returns 0, or
+// RESULT_BAD_DATA (110) at the first invalid token, leaving token 24 as it was.
+int computeSymbolCheck(TokenBuffer &buffer);

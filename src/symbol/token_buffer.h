@@ -1,0 +1,53 @@
+// The symbol as a string of 26 two-character tokens, one per Code 128
+// symbol character, and the rule that turns a token into its value.
+//
+//   offsets  token        content
+//   0-1      0            "ST"  Start C (105)
+//   2-3      1            "FC"  FNC1 (102)
+//   4-5      2            "91"  the Application Identifier
+//   6-46     3..23 (1st)  the 41 data characters
+//   47       23 (2nd)     the mod-10 data check digit
+//   48-49    24           the mod-103 symbol check character ("XX" until computed)
+//   50-51    25           "PS"  stop (106)
+//   52                    NUL
+#pragma once
+
+#include <cstdint>
+
+constexpr int TOKEN_COUNT = 26;
+constexpr int TOKEN_INVALID = 110;
+
+constexpr int AI_OFFSET = 4;             // "91"
+constexpr int DATA_OFFSET = 6;
+constexpr int DATA_LENGTH = 41;
+constexpr int CHECK_DIGIT_OFFSET = DATA_OFFSET + DATA_LENGTH;  // 47
+constexpr int SYMBOL_CHECK_TOKEN = 24;
+constexpr int LAST_CHECKED_TOKEN = 23;   // tokens 0..23 enter the symbol check
+constexpr int TOKEN_BUFFER_LENGTH = 2 * TOKEN_COUNT;            // 52, plus the NUL
+
+struct TokenBuffer {
+    char chars[TOKEN_BUFFER_LENGTH + 1];
+};
+
+// The buffer as the library loads it: fixed tokens in place, placeholder
+// digits where the data and check digit go (never read before written).
+constexpr TokenBuffer INITIAL_TOKEN_BUFFER = {
+    "STFC91"
+    "00000000000000000000000000000000000000000"  // data, offsets 6-46
+    "0"                                          // check digit, offset 47
+    "XX"                                         // symbol check, offsets 48-49
+    "PS"};
+
+static_assert(sizeof(INITIAL_TOKEN_BUFFER.chars) == 53, "26 tokens and a NUL");
+static_assert(CHECK_DIGIT_OFFSET == 47, "the check digit ends token 23");
+
+// Value of the token whose two characters start at `token`: 0..99 for a
+// digit pair, 100..106 for the letter tokens, TOKEN_INVALID otherwise.
+// Reads exactly token[0] and token[1].
+int tokenValue(const char *token);
+
+// The two characters of token t (0..25).
+inline const char *tokenAt(const TokenBuffer &buffer, int t) { return buffer.chars + 2 * t; }
+
+// Copies the first DATA_LENGTH characters of data to offsets 6..46.
+void copyData(TokenBuffer &buffer, const char *data);
