@@ -50,8 +50,8 @@ void drawGlyphRow(const int (&glyphs)[LEGEND_CELLS], int r, bool fine, uint8_t *
             *row++ &= static_cast<uint8_t>(~(pending >> count));
         }
     }
-    if (count > 0)
-        *row &= static_cast<uint8_t>(~(pending << (8 - count)));
+    // The bits left over (1 standard, 4 fine) are column 8 of the last cell,
+    // which no glyph blackens: there is nothing more to draw.
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+// EAN128 end to end, through quvin.so loaded the way a host loads it.
+#include "support/bmp_reader.h"
+#include "support/files.h"
+#include "support/library.h"
+
+#include "interface/image_layout.h"
+#include "raster/legend.h"
+#include "symbol/check_characters.h"
+
+#include "quvin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+
+namespace {
+
+class Ean128 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ean128 = sharedEan128();
+        ASSERT_NE(ean128, nullptr) << "cannot load EAN128 from " << QUVIN_LIBRARY_PATH;
+    }
+    BmpImage render(const char *data, int32_t resolution, int32_t fineMode, const char *name = "out.bmp")
+    {
+        const std::string path = scratch.path(name);
+        EXPECT_EQ(ean128(10, data, path.c_str(), resolution, fineMode), RESULT_OK);
+        BmpImage image;
+        EXPECT_TRUE(image.parse(readFile(path))) << path;
+        return image;
+    }
+
+    Ean128Function ean128 = nullptr;
+    ScratchDir scratch;
+};
+
+const std::string ZEROS(41, '0');
+
+// The example's symbol as an independent encoder draws it (see symbol_test).
+const std::string EXAMPLE_MODULES =
+    "110100111001111010111011110110110101111010001011101111011001001000"
+    "100110111001110110111011000101000101100111001000101100011100010110"
+    "110000101001101111011010110011100100010110001110001011011001101100"
+    "101100111001101100011011011001100101100111001100010111010001100100"
+    "110111001001100011101011";
+
+}  // namespace
+
+/*---- Argument checks ----*/
+
+TEST_F(Ean128, ArgumentErrorsTouchNoFile)
+{
+    const std::string data41 = ZEROS, data40 = ZEROS.substr(0, 40), data42 = ZEROS + "0";
+    std::string badPair = ZEROS;
+    badPair[13] = 'A';  // "0A": a digit followed by a letter
+    struct Case { const char *why; int32_t layoutCode; const char *data; bool nullPath; int32_t resolution; int32_t code; };
+    const Case cases[] = {
+        {"layout 9 wins over bad data and resolution", 9, "12", false, 500, RESULT_BAD_LAYOUT},
+        {"layout 0", 0, data41.c_str(), false, 300, RESULT_BAD_LAYOUT},
+        {"null data", 10, nullptr, false, 300, RESULT_BAD_ARGUMENT},
+        {"null path", 10, data41.c_str(), true, 300, RESULT_BAD_ARGUMENT},
+        {"empty data", 10, "", false, 300, RESULT_BAD_ARGUMENT},
+        {"40 characters", 10, data40.c_str(), false, 300, RESULT_BAD_ARGUMENT},
+        {"42 characters", 10, data42.c_str(), false, 300, RESULT_BAD_ARGUMENT},
+        {"resolution 500", 10, data41.c_str(), false, 500, RESULT_BAD_ARGUMENT},
+        {"resolution 0", 10, data41.c_str(), false, 0, RESULT_BAD_ARGUMENT},
+        {"bad resolution is found before bad data", 10, badPair.c_str(), false, 500, RESULT_BAD_ARGUMENT},
+        {"digit then letter", 10, badPair.c_str(), false, 300, RESULT_BAD_DATA},
+        {"bad data in the fine layout", 10, badPair.c_str(), false, 600, RESULT_BAD_DATA},
+    };
+    const std::string keep = scratch.path("existing.bmp");
+    const std::string absent = scratch.path("absent.bmp");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        writeFile(keep, "a file that must stay as it is");
+        EXPECT_EQ(ean128(c.layoutCode, c.data, c.nullPath ? nullptr : keep.c_str(), c.resolution, 1), c.code);
+        const std::vector<uint8_t> after = readFile(keep);
+        EXPECT_EQ(std::string(after.begin(), after.end()), "a file that must stay as it is");
+
+        EXPECT_EQ(ean128(c.layoutCode, c.data, c.nullPath ? nullptr : absent.c_str(), c.resolution, 1), c.code);
+        EXPECT_FALSE(fileExists(absent));
+    }
+}
+
+TEST_F(Ean128, UnterminatedDataIsReadNoFurtherThanNeeded)
+{
+    // 42 characters and then an unreadable page: the length check stops at
+    // the 42nd byte and must not touch the page.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    char *area = static_cast<char *>(::mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(::mprotect(area + page, size_t(page), PROT_NONE), 0);
+    char *data = area + page - 42;
+    std::memset(data, '0', 42);
+    EXPECT_EQ(ean128(10, data, scratch.path("x.bmp").c_str(), 300, 0), RESULT_BAD_ARGUMENT);
+    ::munmap(area, size_t(2 * page));
+}
+
+/*---- Layouts ----*/
+
+TEST_F(Ean128, ResolutionAndFineModeChooseTheLayout)
+{
+    // Byte 0 of the top row: 0x2C standard (modules 11010011), 0x00 fine,
+    // 0x01 fine with reduction (module 1 ends a bar).
+    struct Case { int32_t resolution, fineMode; int32_t width; uint8_t firstByte; };
+    const Case cases[] = {
+        {300, 0, 300, 0x2C}, {300, 1, 300, 0x2C}, {400, 1, 300, 0x2C},
+        {1200, 1, 300, 0x2C}, {1200, 2, 300, 0x2C}, {600, 0, 300, 0x2C},
+        {600, 1, 1200, 0x01}, {600, 2, 1200, 0x00}, {600, -1, 1200, 0x00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.resolution) + "/" + std::to_string(c.fineMode));
+        const BmpImage image = render(EXAMPLE_DATA, c.resolution, c.fineMode);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.bytes.size(), c.width == 300 ? 3662u : 13742u);
+        EXPECT_EQ(image.row(0)[0], c.firstByte);
+    }
+}
+
+/*---- The image ----*/
+
+TEST_F(Ean128, StandardImageHasTheBarsOverTheLegend)
+{
+    const BmpImage image = render(EXAMPLE_DATA, 300, 0);
+    EXPECT_EQ(image.height, 90);
+    EXPECT_EQ(image.dataOffset, 62u);
+    EXPECT_EQ(image.imageSize, 3600u);
+    EXPECT_EQ(image.colour(0, 0), 0x000000u);    // the start character's first bar
+    EXPECT_EQ(image.colour(299, 0), 0xFFFFFFu);  // the white margin on the right
+
+    const std::string bars = EXAMPLE_MODULES + std::string(12, '0');
+    for (int y = 0; y < 65; ++y)
+        ASSERT_EQ(image.pixels(y), bars) << "row " << y;
+
+    // The legend as the library's own drawing has it, bottom row last.
+    TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
+    copyData(tokens, EXAMPLE_DATA);
+    computeDataCheckDigit(tokens);
+    computeSymbolCheck(tokens);
+    LegendText text = {};
+    LegendCanvas canvas;
+    drawLegend(tokens, STANDARD_LAYOUT, text, canvas);
+    for (int y = 0; y < 25; ++y)
+        ASSERT_EQ(std::memcmp(image.row(65 + y), canvas.rows[y], 40), 0) << "legend row " << y;
+
+    // Under the bars: the top of "(91)", and three white rows at the bottom.
+    EXPECT_TRUE(image.black(6, 65));   // '(' reaches row 0 at column 6
+    EXPECT_TRUE(image.black(31, 75));  // ')' (cell 3) reaches row 10 at column 4
+    for (int y = 87; y < 90; ++y)
+        EXPECT_EQ(image.pixels(y), std::string(300, '0'));
+    // Padding bits beyond the 300th pixel are white in every row.
+    for (int y = 0; y < 90; ++y)
+        ASSERT_TRUE((image.row(y)[37] & 0x0F) == 0x0F && image.row(y)[38] == 0xFF && image.row(y)[39] == 0xFF) << y;
+}
+
+TEST_F(Ean128, FineImageWidensEveryModuleToFourPixels)
+{
+    const BmpImage plain = render(EXAMPLE_DATA, 600, 2, "fine.bmp");
+    const BmpImage reduced = render(EXAMPLE_DATA, 600, 1, "reduced.bmp");
+    std::string wide;
+    for (char m : EXAMPLE_MODULES)
+        wide.append(4, m);
+    wide.append(48, '0');
+    EXPECT_EQ(plain.pixels(0), wide);
+    EXPECT_EQ(plain.pixels(64), wide);
+
+    const std::string trimmed = reduced.pixels(0);
+    EXPECT_EQ(trimmed.substr(1144, 8), "11111110");  // termination bar 1144..1150
+    for (size_t p = 0; p < wide.size(); ++p)
+        if (wide[p] != trimmed[p]) {  // the only change: a bar's last pixel goes white
+            ASSERT_TRUE(wide[p] == '1' && (p % 4) == 3 && (p + 1 == wide.size() || wide[p + 1] == '0')) << p;
+        }
+
+    // The legend is never reduced: it is the same in both fine images.
+    for (int y = 65; y < 90; ++y)
+        ASSERT_EQ(plain.pixels(y), reduced.pixels(y)) << y;
+    for (int y = 0; y < 90; ++y)
+        ASSERT_EQ(plain.row(y)[150] & plain.row(y)[151], 0xFF) << y;  // padding white
+}
+
+TEST_F(Ean128, LetterTokensInTheDataAreAccepted)
+{
+    struct Case { const char *why; int position; const char *pair; };
+    const Case cases[] = {
+        {"S as the seventh character: Start C inside the data", 6, "S7"},
+        {"F followed by a byte above 0x7F", 0, "F\xE9"},
+        {"H with a non-digit", 10, "H-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string data = ZEROS;
+        data.replace(size_t(c.position), 2, c.pair);
+        EXPECT_EQ(ean128(10, data.c_str(), scratch.path("letters.bmp").c_str(), 300, 0), RESULT_OK);
+    }
+}
+
+TEST_F(Ean128, ExistingFileIsReplaced)
+{
+    const std::string path = scratch.path("old.bmp");
+    writeFile(path, std::string(20000, 'x'));
+    EXPECT_EQ(ean128(10, EXAMPLE_DATA, path.c_str(), 300, 0), RESULT_OK);
+    EXPECT_EQ(readFile(path).size(), 3662u);
+}
+
+/*---- Calls are independent ----*/
+
+TEST_F(Ean128, NoCallDependsOnAnEarlierOne)
+{
+    // One library instance makes a fine image, then a failing call with other
+    // data, then a standard image; each must equal the same call in a freshly
+    // loaded library.
+    struct Call { const char *data; int32_t resolution, fineMode; };
+    const Call fine = {EXAMPLE_DATA, 600, 1};
+    const Call standard = {"01923547700819915396580918394226937526525", 300, 0};
+
+    auto run = [&](Ean128Function fn, const Call &c, const std::string &name) {
+        EXPECT_EQ(fn(10, c.data, scratch.path(name).c_str(), c.resolution, c.fineMode), RESULT_OK);
+        return readFile(scratch.path(name));
+    };
+
+    const Ean128Function used = freshEan128();
+    ASSERT_NE(used, nullptr);
+    const auto fineAfterNothing = run(used, fine, "a1.bmp");
+    std::string other = ZEROS;
+    other[3] = 'Z';
+    EXPECT_EQ(used(10, other.c_str(), scratch.path("no.bmp").c_str(), 600, 1), RESULT_BAD_DATA);
+    EXPECT_EQ(used(10, ZEROS.c_str(), scratch.path("no.bmp").c_str(), 700, 1), RESULT_BAD_ARGUMENT);
+    const auto standardAfterFine = run(used, standard, "a2.bmp");
+    const auto fineAgain = run(used, fine, "a3.bmp");
+
+    const Ean128Function fresh = freshEan128();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(standardAfterFine, run(fresh, standard, "b1.bmp"));
+    EXPECT_EQ(fineAgain, fineAfterNothing);
+}
