@@ -222,7 +222,7 @@ TEST_F(Ean128, NoCallDependsOnAnEarlierOne)
         return readFile(scratch.path(name));
     };
 
-    const Ean128Function used = freshEan128();
+    const Ean128Function used = freshEan128(scratch.dir());
     ASSERT_NE(used, nullptr);
     const auto fineAfterNothing = run(used, fine, "a1.bmp");
     std::string other = ZEROS;
@@ -232,7 +232,7 @@ TEST_F(Ean128, NoCallDependsOnAnEarlierOne)
     const auto standardAfterFine = run(used, standard, "a2.bmp");
     const auto fineAgain = run(used, fine, "a3.bmp");
 
-    const Ean128Function fresh = freshEan128();
+    const Ean128Function fresh = freshEan128(scratch.dir());
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(standardAfterFine, run(fresh, standard, "b1.bmp"));
     EXPECT_EQ(fineAgain, fineAfterNothing);

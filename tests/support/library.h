@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <dlfcn.h>
+#include <fstream>
 #include <string>
 
 using Ean128Function = int32_t (*)(int32_t, const char *, const char *, int32_t, int32_t);
@@ -25,14 +26,21 @@ inline Ean128Function sharedEan128()
     return fn;
 }
 
-// A copy of quvin.so loaded into a namespace of its own, so that its
-// library-level buffers are as fresh as in a newly started host. glibc
-// allows a dozen or so such namespaces per process; use them sparingly.
-inline Ean128Function freshEan128()
+// A fresh instance of quvin.so, with library-level buffers as a newly
+// started host has them: a copy of the file under a new name in `dir`, which
+// the loader takes for a library of its own.
+inline Ean128Function freshEan128(const std::string &dir)
 {
-    void *handle = ::dlmopen(LM_ID_NEWLM, QUVIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    static int copies = 0;
+    const std::string path = dir + "/quvin-fresh-" + std::to_string(++copies) + ".so";
+    {
+        std::ifstream from(QUVIN_LIBRARY_PATH, std::ios::binary);
+        std::ofstream to(path, std::ios::binary);
+        to << from.rdbuf();
+    }
+    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        ADD_FAILURE() << "dlmopen: " << ::dlerror();
+        ADD_FAILURE() << "dlopen: " << ::dlerror();
         return nullptr;
     }
     return reinterpret_cast<Ean128Function>(::dlsym(handle, "EAN128"));
