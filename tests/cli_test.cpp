@@ -1,4 +1,5 @@
 // The quvin command: exit codes, messages and the file it writes.
+#include "support/example.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ CliRun runCli(const ScratchDir &scratch, const std::string &args)
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
 }
 
-const std::string EXAMPLE = "95990913234012345678901234560112310012500";
+const std::string EXAMPLE = EXAMPLE_DATA;
 
 }  // namespace
 

@@ -39,14 +39,6 @@ protected:
 
 const std::string ZEROS(41, '0');
 
-// The example's symbol as an independent encoder draws it (see symbol_test).
-const std::string EXAMPLE_MODULES =
-    "110100111001111010111011110110110101111010001011101111011001001000"
-    "100110111001110110111011000101000101100111001000101100011100010110"
-    "110000101001101111011010110011100100010110001110001011011001101100"
-    "101100111001101100011011011001100101100111001100010111010001100100"
-    "110111001001100011101011";
-
 }  // namespace
 
 /*---- Argument checks ----*/
@@ -132,7 +124,7 @@ TEST_F(Ean128, StandardImageHasTheBarsOverTheLegend)
     EXPECT_EQ(image.colour(0, 0), 0x000000u);    // the start character's first bar
     EXPECT_EQ(image.colour(299, 0), 0xFFFFFFu);  // the white margin on the right
 
-    const std::string bars = EXAMPLE_MODULES + std::string(12, '0');
+    const std::string bars = std::string(EXAMPLE_MODULES) + std::string(12, '0');
     for (int y = 0; y < 65; ++y)
         ASSERT_EQ(image.pixels(y), bars) << "row " << y;
 
@@ -162,7 +154,7 @@ TEST_F(Ean128, FineImageWidensEveryModuleToFourPixels)
     const BmpImage plain = render(EXAMPLE_DATA, 600, 2, "fine.bmp");
     const BmpImage reduced = render(EXAMPLE_DATA, 600, 1, "reduced.bmp");
     std::string wide;
-    for (char m : EXAMPLE_MODULES)
+    for (char m : std::string(EXAMPLE_MODULES))
         wide.append(4, m);
     wide.append(48, '0');
     EXPECT_EQ(plain.pixels(0), wide);

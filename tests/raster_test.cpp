@@ -5,6 +5,7 @@
 #include "raster/legend_font.h"
 #include "symbol/check_characters.h"
 #include "symbol/module_expansion.h"
+#include "support/example.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ std::string expectedBarPixels(const ModuleString &modules, const ImageLayout &la
 }
 
 const std::string ZEROS(41, '0');
-const std::string EXAMPLE = "95990913234012345678901234560112310012500";
+const std::string EXAMPLE = EXAMPLE_DATA;
 
 }  // namespace
 

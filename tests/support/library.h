@@ -2,6 +2,8 @@
 // up by name.
 #pragma once
 
+#include "support/example.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,9 +12,6 @@
 #include <string>
 
 using Ean128Function = int32_t (*)(int32_t, const char *, const char *, int32_t, int32_t);
-
-// The example data used throughout the tests and the README.
-constexpr const char EXAMPLE_DATA[] = "95990913234012345678901234560112310012500";
 
 // quvin.so loaded once for the whole test program.
 inline Ean128Function sharedEan128()
