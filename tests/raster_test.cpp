@@ -57,7 +57,7 @@ std::string expectedBarPixels(const ModuleString &modules, const ImageLayout &la
     for (int k = 0; k < SYMBOL_MODULES; ++k)
         s.append(size_t(scale), modules.modules[k]);
     if (layout.barReduction)
-        for (size_t p = 0; p + 1 <= s.size(); ++p)
+        for (size_t p = 0; p < s.size(); ++p)
             if (s[p] == '1' && (p + 1 == s.size() || s[p + 1] == '0'))
                 s[p] = '0';
     s.append(size_t(layout.stride * 8) - s.size(), '0');
