@@ -4,7 +4,8 @@
  *
  *   dll_host LIBRARY OUTDIR
  *
- * Writes OUTDIR/standard.bmp, fine-reduced.bmp and fine.bmp, then makes one
+ * Writes OUTDIR/standard.bmp, fine-reduced.bmp, fine.bmp and byte-0a.bmp
+ * (a standard image whose bar row holds the byte 0A), then makes one
  * call for each argument error, each to a path of its own in OUTDIR that
  * must still not exist afterwards, and two calls whose file cannot be
  * created. Prints "name: result" for every call and exits 0 when every
@@ -42,6 +43,7 @@ struct Call {
     int32_t expected;
 };
 
+#define BYTE_0A "56508899579032892184011070434192541224824"
 #define BAD_PAIR "9A990913234012345678901234560112310012500" /* "9A" is no digit pair */
 
 static const struct Call CALLS[] = {
@@ -49,6 +51,9 @@ static const struct Call CALLS[] = {
     {"standard",             10,    EXAMPLE,     OWN,               300, 0,   RESULT_OK},
     {"fine-reduced",         10,    EXAMPLE,     OWN,               600, 1,   RESULT_OK},
     {"fine",                 10,    EXAMPLE,     OWN,               600, 2,   RESULT_OK},
+    /* its bar row holds the byte 0A, which a file opened in text mode on
+       Windows would receive as 0D 0A */
+    {"byte-0a",              10,    BYTE_0A,     OWN,               300, 0,   RESULT_OK},
     /* the layout code is checked before every other argument */
     {"bad-layout",           9,     "0123",      OWN,               500, 0,   RESULT_BAD_LAYOUT},
     {"data-40",              10,    EXAMPLE + 1, OWN,               300, 0,   RESULT_BAD_ARGUMENT},
