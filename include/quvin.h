@@ -4,11 +4,16 @@
  * One function, EAN128, takes 41 data characters and writes a bar code
  * image for the element string (91) + data + mod-10 check digit to a file.
  *
- * - The name EAN128 is exported undecorated, with C linkage.
+ * - The library is quvin.so on Linux and quvin.dll on Windows. The name
+ *   EAN128 is exported undecorated, with C linkage, and is the only name
+ *   exported.
  * - Every argument and the result are 32-bit values.
  * - QUVIN_CALL is the calling convention: __stdcall on 32-bit Windows (what
  *   VBA, VB6 and Delphi `stdcall` declarations expect), the platform's only
- *   convention everywhere else.
+ *   convention everywhere else. The 32-bit DLL still exports the plain name
+ *   EAN128, not _EAN128@20; its import library maps one to the other.
+ * - QUVIN_API marks the declaration as the library's export: dllimport for
+ *   Windows hosts, default visibility elsewhere.
  * - Calls must not overlap: the library keeps its working buffers in the
  *   library itself, so a host calling from several threads serialises them.
  * - The image has no quiet zone on its left: leave at least 10 modules of

@@ -1,0 +1,15 @@
+# Shared by the MinGW-w64 toolchain files: cross-compiles for Windows with the
+# compilers named after QUVIN_MINGW_TRIPLET (x86_64-w64-mingw32 or
+# i686-w64-mingw32), as Debian's g++-mingw-w64-* packages install them.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${QUVIN_MINGW_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${QUVIN_MINGW_TRIPLET}-g++)
+set(CMAKE_RC_COMPILER ${QUVIN_MINGW_TRIPLET}-windres)
+
+# Programs run on the build machine; libraries, headers and packages come
+# from the Windows side only, so nothing built for Linux (GoogleTest) is found.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

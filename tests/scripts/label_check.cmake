@@ -1,0 +1,38 @@
+# Helpers of the test scripts in this folder (include()d, not run).
+
+set(EXAMPLE_DATA 95990913234012345678901234560112310012500)
+
+# run_checked(COMMAND...): runs the command and fails the test unless it exits 0.
+function(run_checked)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " shown "${ARGN}")
+    message(FATAL_ERROR "failed (${status}): ${shown}")
+  endif()
+endfunction()
+
+# check_label(FILE REFERENCE): FILE is a standard-layout bar code file, 3662
+# bytes that open with "BM" and that size, equal byte for byte to REFERENCE.
+function(check_label file reference)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "no file was written: ${file}")
+  endif()
+  file(SIZE "${file}" size)
+  file(READ "${file}" head LIMIT 6 HEX)
+  if(NOT size EQUAL 3662 OR NOT head STREQUAL "424d4e0e0000")
+    message(FATAL_ERROR "${file}: ${size} bytes opening ${head}; a standard bar code file "
+                        "has 3662 bytes opening 424d4e0e0000 (\"BM\", 3662)")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${file}" "${reference}"
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${file} differs from ${reference}")
+  endif()
+endfunction()
+
+# make_reference(CLI FILE): the build's own quvin command renders the example
+# data to FILE, the bytes every other way of calling the library must match.
+function(make_reference cli file)
+  file(REMOVE "${file}")
+  run_checked("${cli}" ${EXAMPLE_DATA} "${file}")
+endfunction()
