@@ -14,7 +14,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j
 export ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure --no-tests=error
+# The Python example and the installed-tree consumers put the instrumented
+# library into hosts built without the sanitizers, which cannot load it;
+# the ordinary build runs them.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -E '^(example_python|install_.*_consumer)$'
 
 # valgrind on an ordinary build of the command.
 plain=build-valgrind
