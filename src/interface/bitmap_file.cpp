@@ -67,10 +67,9 @@ int32_t writeFailureResult(const ImageLayout &layout, long written)
     return RESULT_BAR_WRITE_FAILED;
 }
 
-int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapHeader &header,
-                    const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file)
+int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapFile &file)
 {
-    const int size = assembleBitmap(layout, header, canvas, barRow, file);
+    const int size = fileSize(layout);
 
     std::FILE *out = std::fopen(path, "wb");
     if (out == nullptr)
