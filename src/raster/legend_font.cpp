@@ -1,4 +1,5 @@
-// The glyph table and the bit rows derived from it at compile time.
+// The glyph table, and what is derived from it at compile time: the bit
+// rows, the drawing masks and the glyph of every byte value.
 #include "raster/legend_font.h"
 
 namespace {
@@ -64,18 +65,39 @@ constexpr GlyphBits deriveGlyphBits()
 {
     GlyphBits bits = {};
     for (int g = 0; g < GLYPH_COUNT; ++g)
-        for (int r = 0; r < GLYPH_ROWS; ++r) {
+        for (int r = 0; r < GLYPH_ROWS; ++r)
             bits.narrow[g][r] = static_cast<uint16_t>(rowBits(LEGEND_FONT[g][r], 1));
-            bits.wide[g][r] = rowBits(LEGEND_FONT[g][r], 4);
-        }
     return bits;
 }
 
-}  // namespace
+// `bits`, a glyph row `width` bits wide with its leftmost pixel highest,
+// placed `phase` pixels into a window of `bytes` bytes and written out as
+// AND masks, leftmost byte first.
+constexpr void putMask(uint64_t bits, int width, int phase, int bytes, uint8_t *mask)
+{
+    const uint64_t placed = bits << (8 * bytes - width - phase);
+    for (int b = 0; b < bytes; ++b)
+        mask[b] = static_cast<uint8_t>(~(placed >> (8 * (bytes - 1 - b))));
+}
 
-constexpr GlyphBits GLYPH_BITS = deriveGlyphBits();
+constexpr GlyphMasks deriveGlyphMasks()
+{
+    GlyphMasks masks = {};
+    for (int g = 0; g < GLYPH_COUNT; ++g)
+        for (int r = 0; r < GLYPH_ROWS; ++r) {
+            for (int phase = 0; phase < NARROW_PHASES; ++phase)
+                putMask(rowBits(LEGEND_FONT[g][r], 1), GLYPH_COLUMNS, phase, NARROW_MASK_BYTES,
+                        masks.narrow[g][phase][r]);
+            for (int phase = 0; phase < WIDE_PHASES; ++phase)
+                putMask(rowBits(LEGEND_FONT[g][r], 4), 4 * GLYPH_COLUMNS, 4 * phase, WIDE_MASK_BYTES,
+                        masks.wide[g][phase][r]);
+        }
+    return masks;
+}
+static_assert(GLYPH_COLUMNS + NARROW_PHASES - 1 <= 8 * NARROW_MASK_BYTES, "a narrow cell fits its mask");
+static_assert(4 * GLYPH_COLUMNS + 4 * (WIDE_PHASES - 1) <= 8 * WIDE_MASK_BYTES, "a wide cell fits its mask");
 
-int glyphIndex(char c)
+constexpr int glyphOf(int c)
 {
     switch (c) {
     case '(': return GLYPH_OPEN;
@@ -85,3 +107,17 @@ int glyphIndex(char c)
     default: return (c >= '0' && c <= '9') ? c - '0' : 0;
     }
 }
+
+constexpr GlyphIndexTable deriveGlyphIndex()
+{
+    GlyphIndexTable table = {};
+    for (int c = 0; c < 256; ++c)
+        table.glyph[c] = static_cast<uint8_t>(glyphOf(c));
+    return table;
+}
+
+}  // namespace
+
+constexpr GlyphIndexTable GLYPH_INDEX = deriveGlyphIndex();
+constexpr GlyphBits GLYPH_BITS = deriveGlyphBits();
+constexpr GlyphMasks GLYPH_MASKS = deriveGlyphMasks();
