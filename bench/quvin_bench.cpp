@@ -9,10 +9,12 @@
 //
 // Files go to a fresh directory on /dev/shm when there is one (so the disk
 // does not dominate), else under TMPDIR or /tmp; it is removed at the end.
-// Unless told otherwise on the command line, every case is repeated 9 times
-// and only the mean, median and spread are shown; the EAN128 median rows carry
-// `x_floor`, the median real time of the call over that of the floor of the
-// same layout, and a summary of the medians closes the run.
+// Unless told otherwise on the command line, every case is repeated 9 times,
+// the repetitions of all cases shuffled together so that a drift in the
+// machine's load falls on every case alike, and only the mean, median and
+// spread are shown. EAN128 median rows carry `x_floor`, the median real time
+// of the call over that of the floor of the same layout, when the floor's
+// median is in by then; a summary of all medians and ratios closes the run.
 #include "interface/ean128.h"
 
 #include "quvin.h"
@@ -53,6 +55,7 @@ const char DATA[] = "95990913234012345678901234560112310012500";
 const char ELEMENT_STRING[] = "[91]959909132340123456789012345601123100125008";
 
 std::string scratchDir;
+std::vector<std::string> caseNames;  // in the order of registration
 
 std::string scratchPath(const char *kind, const char *layout)
 {
@@ -190,7 +193,6 @@ public:
             const std::string name = run.run_name.function_name;
             const double time = run.GetAdjustedRealTime();
             medians_[name] = time;
-            order_.push_back(name);
             const double ratio = floorRatio(name);
             if (ratio > 0)
                 run.counters["x_floor"] = benchmark::Counter(ratio);
@@ -204,7 +206,9 @@ public:
     {
         GetOutputStream() << "\nmedian real time per call, microseconds\n";
         char line[128];
-        for (const std::string &name : order_) {
+        for (const std::string &name : caseNames) {
+            if (medians_.count(name) == 0)
+                continue;
             const double ratio = floorRatio(name);
             std::snprintf(line, sizeof line, "  %-20s %9.2f", name.c_str(), medians_[name]);
             GetOutputStream() << line;
@@ -231,23 +235,29 @@ private:
     }
 
     std::map<std::string, double> medians_;
-    std::vector<std::string> order_;
     bool failed_ = false;
 };
 
+benchmark::internal::Benchmark *registerCase(const std::string &name, void (*run)(benchmark::State &, const Layout *),
+                                             const Layout *layout)
+{
+    caseNames.push_back(name);
+    return benchmark::RegisterBenchmark(name.c_str(), run, layout)->Unit(benchmark::kMicrosecond);
+}
+
 void registerCases()
 {
-    // Floor, call and render of a layout side by side, so that the ratio
-    // compares times taken moments apart.
     for (const Layout &l : LAYOUTS) {
         const std::string layout = l.name;
-        benchmark::RegisterBenchmark(("floor/" + layout).c_str(), floorCase, &l)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("EAN128/" + layout).c_str(), ean128Case, &l)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("render/" + layout).c_str(), renderCase, &l)->Unit(benchmark::kMicrosecond);
+        registerCase("floor/" + layout, floorCase, &l);
+        registerCase("EAN128/" + layout, ean128Case, &l);
+        registerCase("render/" + layout, renderCase, &l);
     }
 #ifdef QUVIN_BENCH_ZINT
-    benchmark::RegisterBenchmark("zint/file", zintCase, true)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("zint/memory", zintCase, false)->Unit(benchmark::kMicrosecond);
+    for (const bool toFile : {true, false}) {
+        caseNames.push_back(toFile ? "zint/file" : "zint/memory");
+        benchmark::RegisterBenchmark(caseNames.back().c_str(), zintCase, toFile)->Unit(benchmark::kMicrosecond);
+    }
 #endif
 }
 
@@ -259,8 +269,10 @@ int main(int argc, char **argv)
     std::vector<char *> args = {argv[0]};
     char repetitions[] = "--benchmark_repetitions=9";
     char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
     args.push_back(repetitions);
     args.push_back(aggregatesOnly);
+    args.push_back(interleaving);
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     int count = static_cast<int>(args.size());
