@@ -82,6 +82,29 @@ TEST(BarRow, PixelsFollowTheModulesInEveryLayout)
     }
 }
 
+TEST(BarRow, AnyModulesDrawAsTheirPixels)
+{
+    // Module strings no symbol has, so that every byte value of bar bits
+    // meets every byte position and both neighbours it can have.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 64; ++round) {
+        ModuleString modules;
+        std::memset(modules.modules, '0', sizeof modules.modules);
+        for (int k = 0; k < SYMBOL_MODULES; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            modules.modules[k] = (seed >> 16) & 1 ? '1' : '0';
+        }
+        if (round == 0)
+            std::memset(modules.modules, '1', SYMBOL_MODULES);  // one long bar
+        for (const NamedLayout &l : LAYOUTS) {
+            SCOPED_TRACE(std::string(l.name) + ", round " + std::to_string(round));
+            BarRow row;
+            drawBarRow(modules, l.layout, row);
+            ASSERT_EQ(pixels(row.bytes, l.layout.stride * 8), expectedBarPixels(modules, l.layout));
+        }
+    }
+}
+
 TEST(BarRow, KnownBytes)
 {
     const ModuleString modules = modulesFor(ZEROS);
@@ -142,6 +165,31 @@ TEST(LegendText, GlyphForEachCharacter)
 
 /*---- Legend drawing ----*/
 
+namespace {
+
+// Whether every canvas row shows the text's glyphs pixel by pixel, as the
+// font defines them, white elsewhere within the stride.
+::testing::AssertionResult canvasShowsText(const LegendCanvas &canvas, const LegendText &text,
+                                           const ImageLayout &layout)
+{
+    const int scale = layout.fine ? 4 : 1;
+    for (int y = 0; y < LEGEND_ROWS; ++y) {
+        const int line = y / GLYPH_ROWS, r = y % GLYPH_ROWS;
+        std::string expected;
+        for (int i = 0; i < LEGEND_CELLS && line < LEGEND_LINES; ++i)
+            for (int q = 0; q < GLYPH_COLUMNS; ++q)
+                expected.append(size_t(scale), glyphPixel(glyphIndex(text.lines[line][i]), r, q) ? '1' : '0');
+        expected.append(size_t(layout.stride * 8) - expected.size(), '0');
+        const std::string actual = pixels(canvas.rows[y], layout.stride * 8);
+        if (actual != expected)
+            return ::testing::AssertionFailure() << "canvas row " << y << "\n  actual   " << actual
+                                                 << "\n  expected " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
 TEST(Legend, EveryCellShowsItsGlyphInEveryLayout)
 {
     const TokenBuffer tokens = checked(EXAMPLE);
@@ -151,20 +199,29 @@ TEST(Legend, EveryCellShowsItsGlyphInEveryLayout)
         LegendCanvas canvas;
         std::memset(&canvas, 0x00, sizeof canvas);  // all black, so clearing must happen
         drawLegend(tokens, l.layout, text, canvas);
-
-        const int scale = l.layout.fine ? 4 : 1;
-        for (int y = 0; y < LEGEND_ROWS; ++y) {
-            const int line = y / GLYPH_ROWS, r = y % GLYPH_ROWS;
-            std::string expected;
-            for (int i = 0; i < LEGEND_CELLS && line < LEGEND_LINES; ++i)
-                for (int q = 0; q < GLYPH_COLUMNS; ++q)
-                    expected.append(size_t(scale), glyphPixel(glyphIndex(text.lines[line][i]), r, q) ? '1' : '0');
-            expected.append(size_t(l.layout.stride * 8) - expected.size(), '0');
-            ASSERT_EQ(pixels(canvas.rows[y], l.layout.stride * 8), expected) << "canvas row " << y;
-        }
+        EXPECT_TRUE(canvasShowsText(canvas, text, l.layout));
         // Bytes beyond the stride are neither cleared nor drawn.
         for (int i = l.layout.stride; i < ROW_PITCH; ++i)
             ASSERT_EQ(canvas.rows[0][i], 0x00) << "byte " << i;
+    }
+}
+
+TEST(Legend, EveryGlyphInEveryDataCell)
+{
+    // The drawing masks hold each glyph at each place a cell can start in a
+    // byte; one character throughout the data puts its glyph in all 42 data
+    // cells, and so at every such place. NUL stands for the fill glyph.
+    const std::string characters("0123456789()-\0", 14);
+    for (const char c : characters) {
+        TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
+        std::memset(tokens.chars + DATA_OFFSET, c, LEGEND_CHARACTERS);  // data and check digit
+        for (const NamedLayout &l : LAYOUTS) {
+            SCOPED_TRACE(std::string(l.name) + ", glyph " + std::to_string(glyphIndex(c)));
+            LegendText text = {};
+            LegendCanvas canvas;
+            drawLegend(tokens, l.layout, text, canvas);
+            EXPECT_TRUE(canvasShowsText(canvas, text, l.layout));
+        }
     }
 }
 

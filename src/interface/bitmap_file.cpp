@@ -44,17 +44,32 @@ void fillBitmapHeader(const ImageLayout &layout, BitmapHeader &header)
 
 /*---- File ----*/
 
+namespace {
+
+// The rows with the stride as a constant, so that each row is a copy of
+// known size that the compiler lays out as a few wide moves. Every bar row
+// is copied from the bar row itself rather than from a copy just made in
+// the file: reading back bytes whose stores are still pending would stall.
+template <size_t STRIDE>
+uint8_t *copyRows(const LegendCanvas &canvas, const BarRow &barRow, uint8_t *at)
+{
+    for (int y = LEGEND_ROWS - 1; y >= 0; --y, at += STRIDE)
+        std::memcpy(at, canvas.rows[y], STRIDE);
+    for (int i = 0; i < BAR_ROWS; ++i, at += STRIDE)
+        std::memcpy(at, barRow.bytes, STRIDE);
+    return at;
+}
+
+}  // namespace
+
 int assembleBitmap(const ImageLayout &layout, const BitmapHeader &header,
                    const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file)
 {
-    const auto stride = static_cast<size_t>(layout.stride);
     uint8_t *at = file.bytes;
     std::memcpy(at, header.bytes, BITMAP_HEADER_SIZE);
     at += BITMAP_HEADER_SIZE;
-    for (int y = LEGEND_ROWS - 1; y >= 0; --y, at += stride)
-        std::memcpy(at, canvas.rows[y], stride);
-    for (int i = 0; i < BAR_ROWS; ++i, at += stride)
-        std::memcpy(at, barRow.bytes, stride);
+    at = layout.fine ? copyRows<FINE_LAYOUT.stride>(canvas, barRow, at)
+                     : copyRows<STANDARD_LAYOUT.stride>(canvas, barRow, at);
     return static_cast<int>(at - file.bytes);
 }
 
@@ -67,10 +82,9 @@ int32_t writeFailureResult(const ImageLayout &layout, long written)
     return RESULT_BAR_WRITE_FAILED;
 }
 
-int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapHeader &header,
-                    const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file)
+int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapFile &file)
 {
-    const int size = assembleBitmap(layout, header, canvas, barRow, file);
+    const int size = fileSize(layout);
 
     std::FILE *out = std::fopen(path, "wb");
     if (out == nullptr)

@@ -57,10 +57,10 @@ int assembleBitmap(const ImageLayout &layout, const BitmapHeader &header,
 // (202 header, 203 legend rows, 204 bar rows).
 int32_t writeFailureResult(const ImageLayout &layout, long written);
 
-// Creates or truncates `path` and writes the assembled file with one write.
+// Creates or truncates `path` and writes the first fileSize(layout) bytes of
+// the assembled file with one write.
 // Returns 0 when every byte was accepted and the file closed without error;
 // 201 when the file cannot be created; otherwise the code of the part where
 // the first missing byte lies, 204 when only the close failed. A file that
 // was created is always closed and left in place.
-int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapHeader &header,
-                    const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file);
+int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapFile &file);

@@ -6,10 +6,10 @@
 // writes each part of them it later reads, so no call sees what an earlier
 // one left. The modules and the bar row belong to the call. Nothing here
 // allocates, and nothing touches the file system before writeBitmap.
+#include "interface/ean128.h"
+
 #include "quvin.h"
 
-#include "interface/bitmap_file.h"
-#include "interface/image_layout.h"
 #include "raster/bar_row.h"
 #include "raster/legend.h"
 #include "symbol/check_characters.h"
@@ -38,9 +38,8 @@ bool hasDataLength(const char *data)
 
 }  // namespace
 
-extern "C" QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *data,
-                                               const char *path, int32_t resolution,
-                                               int32_t fineMode) noexcept
+int32_t composeBitmap(int32_t layoutCode, const char *data, const char *path, int32_t resolution,
+                      int32_t fineMode, ImageLayout &layout, const BitmapFile *&file)
 {
     if (layoutCode != LAYOUT_CODE)
         return RESULT_BAD_LAYOUT;
@@ -48,10 +47,10 @@ extern "C" QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *d
         return RESULT_BAD_ARGUMENT;
     copyData(tokenBuffer, data);
 
-    ImageLayout layout;
-    if (!chooseLayout(resolution, fineMode, layout))
+    ImageLayout chosen;
+    if (!chooseLayout(resolution, fineMode, chosen))
         return RESULT_BAD_ARGUMENT;
-    fillBitmapHeader(layout, bitmapHeader);
+    fillBitmapHeader(chosen, bitmapHeader);
 
     computeDataCheckDigit(tokenBuffer);
     if (computeSymbolCheck(tokenBuffer) != 0)
@@ -60,8 +59,23 @@ extern "C" QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *d
     ModuleString modules;
     expandModules(tokenBuffer, modules);
     BarRow barRow;
-    drawBarRow(modules, layout, barRow);
-    drawLegend(tokenBuffer, layout, legendText, legendCanvas);
+    drawBarRow(modules, chosen, barRow);
+    drawLegend(tokenBuffer, chosen, legendText, legendCanvas);
+    assembleBitmap(chosen, bitmapHeader, legendCanvas, barRow, bitmapFile);
 
-    return writeBitmap(path, layout, bitmapHeader, legendCanvas, barRow, bitmapFile);
+    layout = chosen;
+    file = &bitmapFile;
+    return RESULT_OK;
+}
+
+extern "C" QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *data,
+                                               const char *path, int32_t resolution,
+                                               int32_t fineMode) noexcept
+{
+    ImageLayout layout;
+    const BitmapFile *file = nullptr;
+    const int32_t result = composeBitmap(layoutCode, data, path, resolution, fineMode, layout, file);
+    if (result != RESULT_OK)
+        return result;
+    return writeBitmap(path, layout, *file);
 }

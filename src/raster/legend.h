@@ -25,14 +25,9 @@ struct LegendText {
 // offsets 6..47; every other position is left as it is (NUL from the start).
 void buildLegendText(const TokenBuffer &tokens, LegendText &text);
 
-// Sets the first stride bytes of each canvas row white; the rest of a row
-// never reaches the file and is left alone.
-void clearLegendCanvas(const ImageLayout &layout, LegendCanvas &canvas);
-
-// Draws cells 0..32 of both lines black onto the canvas: glyph column x at
-// pixel x in the standard layout, at pixels 4x..4x+3 in the fine one.
-void drawLegendText(const LegendText &text, const ImageLayout &layout, LegendCanvas &canvas);
-
-// The three in order: clear, build, draw.
+// Builds the text, then draws it: sets the first stride bytes of each canvas
+// row (the rest never reaches the file and is left alone) to the cells of
+// both lines, glyph column x black at pixel x in the standard layout and at
+// pixels 4x..4x+3 in the fine one, white everywhere else.
 void drawLegend(const TokenBuffer &tokens, const ImageLayout &layout, LegendText &text,
                 LegendCanvas &canvas);

@@ -43,8 +43,26 @@ static_assert(CHECK_DIGIT_OFFSET == 47, "the check digit ends token 23");
 
 // Value of the token whose two characters start at `token`: 0..99 for a
 // digit pair, 100..106 for the letter tokens, TOKEN_INVALID otherwise.
-// Reads exactly token[0] and token[1].
-int tokenValue(const char *token);
+// Reads exactly token[0] and token[1]. Inline: the checks and the module
+// expansion ask for it 50 times a call.
+//
+// The first character decides. Letter tokens take any second character
+// except H, whose second character picks 100 ('0') or 101 (anything else).
+// A digit pair is tried first, as the common case; no letter is a digit.
+inline int tokenValue(const char *token)
+{
+    const unsigned first = static_cast<unsigned char>(token[0]) - '0';
+    const unsigned second = static_cast<unsigned char>(token[1]) - '0';
+    if (first <= 9 && second <= 9)
+        return static_cast<int>(10 * first + second);
+    switch (token[0]) {
+    case 'F': return 102;                          // FNC1
+    case 'H': return token[1] == '0' ? 100 : 101;  // check values 100 and 101
+    case 'P': return 106;                          // stop
+    case 'S': return 105;                          // Start C
+    default: return TOKEN_INVALID;
+    }
+}
 
 // The two characters of token t (0..25).
 inline const char *tokenAt(const TokenBuffer &buffer, int t) { return buffer.chars + 2 * t; }

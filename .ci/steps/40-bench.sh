@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The benchmark, briefly, and the instruction count of one EAN128 call per
+# layout. Fails when the benchmark does not build or run, or when a call
+# takes more instructions than its limit; times are printed, never judged.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+cmake -S . -B build -DQUVIN_BUILD_BENCH=ON
+cmake --build build -j --target quvin_bench quvin_callgrind_driver
+./build/bench/quvin_bench --benchmark_min_time=0.05 --benchmark_repetitions=3
+bash bench/callgrind_count.sh build --check

@@ -1,0 +1,294 @@
+// quvin_bench: the cost of one EAN128 call beside the floor of writing its
+// file by hand, the work without the file, and zint as a peer, per layout.
+//
+//   floor/LAYOUT    open (create, truncate), one write of the file's size, close
+//   EAN128/LAYOUT   quvin.so loaded with dlopen, as a host loads it
+//   render/LAYOUT   composeBitmap from the core: everything EAN128 does but the file
+//   zint/file       zint: GS1-128 of the same element string, written as a BMP
+//   zint/memory     zint: the same into its raster buffer, no file
+//
+// Files go to a fresh directory on /dev/shm when there is one (so the disk
+// does not dominate), else under TMPDIR or /tmp; it is removed at the end.
+// Unless told otherwise on the command line, every case is repeated 9 times,
+// the repetitions of all cases shuffled together so that a drift in the
+// machine's load falls on every case alike, and only the mean, median and
+// spread are shown. EAN128 median rows carry `x_floor`, the median real time
+// of the call over that of the floor of the same layout, when the floor's
+// median is in by then; a summary of all medians and ratios closes the run.
+#include "interface/ean128.h"
+
+#include "quvin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <map>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#ifdef QUVIN_BENCH_ZINT
+#include <zint.h>
+#endif
+
+namespace {
+
+struct Layout {
+    const char *name;
+    int32_t resolution, fineMode;
+    size_t fileBytes;
+};
+const Layout LAYOUTS[] = {
+    {"standard", 300, 0, 3662},
+    {"fine_reduced", 600, 1, 13742},
+    {"fine", 600, 2, 13742},
+};
+
+const char DATA[] = "95990913234012345678901234560112310012500";
+// The same symbol's element string as zint takes it: AI 91, the data and
+// the check digit EAN128 computes for it.
+const char ELEMENT_STRING[] = "[91]959909132340123456789012345601123100125008";
+
+std::string scratchDir;
+std::vector<std::string> caseNames;  // in the order of registration
+
+std::string scratchPath(const char *kind, const char *layout)
+{
+    return scratchDir + "/" + kind + "-" + layout + ".bmp";
+}
+
+bool makeScratchDir()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string pattern = base + "/quvin-bench-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        return false;
+    scratchDir = buffer.data();
+    return true;
+}
+
+void removeScratchDir()
+{
+    for (const Layout &l : LAYOUTS)
+        for (const char *kind : {"floor", "EAN128"})
+            std::remove(scratchPath(kind, l.name).c_str());
+    std::remove(scratchPath("zint", "file").c_str());
+    rmdir(scratchDir.c_str());
+}
+
+/*---- Cases ----*/
+
+void floorCase(benchmark::State &state, const Layout *layout)
+{
+    const std::vector<unsigned char> bytes(layout->fileBytes, 0xFF);
+    const std::string path = scratchPath("floor", layout->name);
+    for (auto _ : state) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (close(fd) != 0 || written != static_cast<ssize_t>(bytes.size())) {
+            state.SkipWithError("write or close failed");
+            break;
+        }
+    }
+}
+
+using Ean128Function = int32_t (*)(int32_t, const char *, const char *, int32_t, int32_t);
+
+Ean128Function loadEan128()
+{
+    void *handle = dlopen(QUVIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return nullptr;
+    return reinterpret_cast<Ean128Function>(dlsym(handle, "EAN128"));
+}
+
+void ean128Case(benchmark::State &state, const Layout *layout)
+{
+    static const Ean128Function ean128 = loadEan128();
+    if (ean128 == nullptr) {
+        state.SkipWithError("cannot load EAN128 from quvin.so");
+        return;
+    }
+    const std::string path = scratchPath("EAN128", layout->name);
+    for (auto _ : state) {
+        if (ean128(10, DATA, path.c_str(), layout->resolution, layout->fineMode) != RESULT_OK) {
+            state.SkipWithError("EAN128 failed");
+            break;
+        }
+    }
+}
+
+void renderCase(benchmark::State &state, const Layout *layout)
+{
+    const std::string path = scratchPath("render", layout->name);  // checked, never opened
+    for (auto _ : state) {
+        ImageLayout chosen;
+        const BitmapFile *file = nullptr;
+        if (composeBitmap(10, DATA, path.c_str(), layout->resolution, layout->fineMode, chosen, file) != RESULT_OK) {
+            state.SkipWithError("composeBitmap failed");
+            break;
+        }
+        benchmark::DoNotOptimize(file->bytes[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+#ifdef QUVIN_BENCH_ZINT
+// One symbol struct for the whole case, cleared before each encoding, as a
+// host reusing it would; scale 0.5 draws one pixel per module, like the
+// standard layout.
+void zintCase(benchmark::State &state, bool toFile)
+{
+    zint_symbol *symbol = ZBarcode_Create();
+    const std::string path = scratchPath("zint", "file");
+    const auto *source = reinterpret_cast<const unsigned char *>(ELEMENT_STRING);
+    const int length = static_cast<int>(std::strlen(ELEMENT_STRING));
+    for (auto _ : state) {
+        ZBarcode_Clear(symbol);
+        symbol->symbology = BARCODE_GS1_128;
+        symbol->scale = 0.5f;
+        std::snprintf(symbol->outfile, sizeof symbol->outfile, "%s", path.c_str());
+        const int error = toFile ? ZBarcode_Encode_and_Print(symbol, source, length, 0)
+                                 : ZBarcode_Encode_and_Buffer(symbol, source, length, 0);
+        if (error >= ZINT_ERROR) {
+            state.SkipWithError(symbol->errtxt);
+            break;
+        }
+        benchmark::DoNotOptimize(symbol->bitmap);
+    }
+    ZBarcode_Delete(symbol);
+}
+#endif
+
+/*---- Report: the ratio to the floor ----*/
+
+// The console report, with each EAN128 result given its time as a multiple
+// of the floor's for the same layout (`x_floor`), from medians when the cases
+// are repeated, and a summary of those figures after the last case.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        std::vector<Run> shown(runs);
+        for (Run &run : shown) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            failed_ = failed_ || run.error_occurred;
+            if (run.error_occurred || !(median || single))
+                continue;
+            const std::string name = run.run_name.function_name;
+            const double time = run.GetAdjustedRealTime();
+            medians_[name] = time;
+            const double ratio = floorRatio(name);
+            if (ratio > 0)
+                run.counters["x_floor"] = benchmark::Counter(ratio);
+        }
+        ConsoleReporter::ReportRuns(shown);
+    }
+
+    bool failed() const { return failed_; }
+
+    void Finalize() override
+    {
+        GetOutputStream() << "\nmedian real time per call, microseconds\n";
+        char line[128];
+        for (const std::string &name : caseNames) {
+            if (medians_.count(name) == 0)
+                continue;
+            const double ratio = floorRatio(name);
+            std::snprintf(line, sizeof line, "  %-20s %9.2f", name.c_str(), medians_[name]);
+            GetOutputStream() << line;
+            if (ratio > 0) {
+                std::snprintf(line, sizeof line, "   %.2f x floor", ratio);
+                GetOutputStream() << line;
+            }
+            GetOutputStream() << "\n";
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    // EAN128/LAYOUT over floor/LAYOUT, or 0 when either is missing.
+    double floorRatio(const std::string &name) const
+    {
+        const std::string prefix = "EAN128/";
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            return 0;
+        const auto floor = medians_.find("floor/" + name.substr(prefix.size()));
+        const auto call = medians_.find(name);
+        return floor == medians_.end() || call == medians_.end() || floor->second <= 0
+                   ? 0 : call->second / floor->second;
+    }
+
+    std::map<std::string, double> medians_;
+    bool failed_ = false;
+};
+
+benchmark::internal::Benchmark *registerCase(const std::string &name, void (*run)(benchmark::State &, const Layout *),
+                                             const Layout *layout)
+{
+    caseNames.push_back(name);
+    return benchmark::RegisterBenchmark(name.c_str(), run, layout)->Unit(benchmark::kMicrosecond);
+}
+
+void registerCases()
+{
+    for (const Layout &l : LAYOUTS) {
+        const std::string layout = l.name;
+        registerCase("floor/" + layout, floorCase, &l);
+        registerCase("EAN128/" + layout, ean128Case, &l);
+        registerCase("render/" + layout, renderCase, &l);
+    }
+#ifdef QUVIN_BENCH_ZINT
+    for (const bool toFile : {true, false}) {
+        caseNames.push_back(toFile ? "zint/file" : "zint/memory");
+        benchmark::RegisterBenchmark(caseNames.back().c_str(), zintCase, toFile)->Unit(benchmark::kMicrosecond);
+    }
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // Defaults first, so that the same flags given on the command line win.
+    std::vector<char *> args = {argv[0]};
+    char repetitions[] = "--benchmark_repetitions=9";
+    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(repetitions);
+    args.push_back(aggregatesOnly);
+    args.push_back(interleaving);
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+    if (!makeScratchDir()) {
+        std::perror("quvin_bench: cannot make a scratch directory");
+        return 1;
+    }
+    registerCases();
+    RatioReporter reporter;
+    const size_t run = benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    removeScratchDir();
+    return run > 0 && !reporter.failed() ? 0 : 1;
+}
