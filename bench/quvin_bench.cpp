@@ -9,9 +9,9 @@
 //
 // Files go to a fresh directory on /dev/shm when there is one (so the disk
 // does not dominate), else under TMPDIR or /tmp; it is removed at the end.
-// Unless told otherwise on the command line, every case is repeated 9 times,
-// the repetitions of all cases shuffled together so that a drift in the
-// machine's load falls on every case alike, and only the mean, median and
+// Unless told otherwise on the command line, every case is repeated 25
+// times for at least 0.1 s each, the repetitions of all cases shuffled
+// together so that a drift in the machine's load falls on every case alike, and only the mean, median and
 // spread are shown. EAN128 median rows carry `x_floor`, the median real time
 // of the call over that of the floor of the same layout, when the floor's
 // median is in by then; a summary of all medians and ratios closes the run.
@@ -267,10 +267,12 @@ int main(int argc, char **argv)
 {
     // Defaults first, so that the same flags given on the command line win.
     std::vector<char *> args = {argv[0]};
-    char repetitions[] = "--benchmark_repetitions=9";
+    char repetitions[] = "--benchmark_repetitions=25";
+    char minTime[] = "--benchmark_min_time=0.1";
     char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
     args.push_back(repetitions);
+    args.push_back(minTime);
     args.push_back(aggregatesOnly);
     args.push_back(interleaving);
     for (int i = 1; i < argc; ++i)

@@ -1,8 +1,9 @@
 #include "interface/bitmap_file.h"
 
+#include "interface/file_output.h"
+
 #include "quvin.h"
 
-#include <cstdio>
 #include <cstring>
 
 /*---- Header ----*/
@@ -84,21 +85,13 @@ int32_t writeFailureResult(const ImageLayout &layout, long written)
 
 int32_t writeBitmap(const char *path, const ImageLayout &layout, const BitmapFile &file)
 {
-    const int size = fileSize(layout);
-
-    std::FILE *out = std::fopen(path, "wb");
-    if (out == nullptr)
+    const long size = fileSize(layout);
+    const FileOutput out = writeWholeFile(path, file.bytes, size);
+    if (!out.opened)
         return RESULT_OPEN_FAILED;
-    // Unbuffered, so the one fwrite below is the write to the system and its
-    // count is exactly what the file received; nothing is left for fclose
-    // to flush and fail on unseen.
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    const size_t written = std::fwrite(file.bytes, 1, static_cast<size_t>(size), out);
-    const bool closed = std::fclose(out) == 0;
-
-    if (written < static_cast<size_t>(size))
-        return writeFailureResult(layout, static_cast<long>(written));
-    if (!closed)
+    if (out.written < size)
+        return writeFailureResult(layout, out.written);
+    if (!out.closed)
         return RESULT_BAR_WRITE_FAILED;
     return RESULT_OK;
 }
