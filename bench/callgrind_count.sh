@@ -32,10 +32,10 @@ trap 'rm -rf "$dir"' EXIT
 status=0
 printf '%-14s %10s %8s\n' layout instructions limit
 #          name          resolution fineMode limit
-for spec in "standard     300 0 8000" \
+for row in "standard     300 0 8000" \
             "fine_reduced 600 1 12000" \
             "fine         600 2 12000"; do
-  read -r name resolution fineMode limit <<<"$spec"
+  read -r name resolution fineMode limit <<<"$row"
   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=measuredCall \
     --callgrind-out-file="$dir/callgrind.out" \
     "$driver" "$library" "$dir/$name.bmp" "$resolution" "$fineMode" 2>"$dir/valgrind.log" ||
