@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <random>
 #include <regex>
 #include <string>
@@ -64,7 +65,7 @@ std::string elementString(const std::string &data)
     return digits + char('0' + (10 - sum % 10) % 10);
 }
 
-// Renders `data` in `layout` into `dir`; "" on failure.
+// Renders `data` in `layout` into the scratch directory; the path, or "" on failure.
 std::string render(const ScratchDir &scratch, const std::string &data, const Layout &layout)
 {
     const Ean128Function ean128 = sharedEan128();
