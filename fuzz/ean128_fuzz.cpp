@@ -39,6 +39,16 @@ struct Reader {
     std::abort();
 }
 
+std::string scratchDir;
+
+void removeScratchDir()
+{
+    ::unlink((scratchDir + "/out.bmp").c_str());
+    ::rmdir(scratchDir.c_str());
+}
+
+// The file every call writes, in a directory of its own that is removed
+// when the process exits.
 const std::string &outputPath()
 {
     static const std::string path = [] {
@@ -48,6 +58,8 @@ const std::string &outputPath()
         std::string pattern = dir + "/quvin-fuzz-XXXXXX";
         if (::mkdtemp(&pattern[0]) == nullptr)
             broken("cannot make a scratch directory", 0);
+        scratchDir = pattern;
+        std::atexit(removeScratchDir);
         return pattern + "/out.bmp";
     }();
     return path;
