@@ -24,9 +24,3 @@ struct BarRow {
 struct LegendCanvas {
     uint8_t rows[LEGEND_ROWS][ROW_PITCH];
 };
-
-// Turns pixel column x black in the standard layout.
-inline void clearPixel(uint8_t *row, int x) { row[x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8))); }
-
-// Turns the four pixels of fine column k black.
-inline void clearNibble(uint8_t *row, int k) { row[k / 2] &= (k % 2 == 0) ? 0x0F : 0xF0; }
