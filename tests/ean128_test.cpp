@@ -3,7 +3,7 @@
 #include "support/files.h"
 #include "support/library.h"
 
-#include "interface/image_layout.h"
+#include "raster/image_layout.h"
 #include "raster/legend.h"
 #include "symbol/check_characters.h"
 

@@ -1,5 +1,5 @@
 // The bar row, the legend and its font, drawn into the tests' own buffers.
-#include "interface/image_layout.h"
+#include "raster/image_layout.h"
 #include "raster/bar_row.h"
 #include "raster/legend.h"
 #include "raster/legend_font.h"
@@ -26,7 +26,7 @@ TokenBuffer checked(const std::string &data)
     TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
     copyData(buffer, data.c_str());
     computeDataCheckDigit(buffer);
-    EXPECT_EQ(computeSymbolCheck(buffer), 0);
+    EXPECT_TRUE(computeSymbolCheck(buffer));
     return buffer;
 }
 

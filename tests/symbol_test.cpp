@@ -4,7 +4,6 @@
 #include "symbol/module_expansion.h"
 #include "symbol/token_buffer.h"
 
-#include "quvin.h"
 #include "support/example.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,7 @@ TokenBuffer checked(const char *data)
 {
     TokenBuffer buffer = withData(data);
     computeDataCheckDigit(buffer);
-    EXPECT_EQ(computeSymbolCheck(buffer), 0) << data;
+    EXPECT_TRUE(computeSymbolCheck(buffer)) << data;
     return buffer;
 }
 
@@ -103,7 +102,7 @@ TEST(CheckCharacters, HighBytesCountAsNegativeWhateverTheSignOfChar)
         TokenBuffer buffer = withData(data.c_str());
         computeDataCheckDigit(buffer);
         EXPECT_EQ(buffer.chars[CHECK_DIGIT_OFFSET], c.digit) << int(c.pair[1]);
-        EXPECT_EQ(computeSymbolCheck(buffer), 0);
+        EXPECT_TRUE(computeSymbolCheck(buffer));
     }
 }
 
@@ -123,7 +122,7 @@ TEST(CheckCharacters, InvalidTokenStopsBeforeWritingTheSymbolCheck)
         buffer.chars[CHECK_DIGIT_OFFSET] = '?';
         computeDataCheckDigit(buffer);  // runs before the validation and always writes
         EXPECT_TRUE(buffer.chars[CHECK_DIGIT_OFFSET] >= '0' && buffer.chars[CHECK_DIGIT_OFFSET] <= '9');
-        EXPECT_EQ(computeSymbolCheck(buffer), RESULT_BAD_DATA);
+        EXPECT_FALSE(computeSymbolCheck(buffer));
         EXPECT_EQ(std::string(tokenAt(buffer, SYMBOL_CHECK_TOKEN), 2), "XX");  // untouched
     }
 }

@@ -23,7 +23,6 @@
 // comes first), then the bar row 65 times.
 #pragma once
 
-#include "interface/image_layout.h"
 #include "raster/raster_row.h"
 
 #include <cstddef>

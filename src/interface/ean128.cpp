@@ -8,6 +8,8 @@
 // allocates, and nothing touches the file system before writeBitmap.
 #include "interface/ean128.h"
 
+#include "interface/layout_choice.h"
+
 #include "quvin.h"
 
 #include "raster/bar_row.h"
@@ -41,26 +43,28 @@ bool hasDataLength(const char *data)
 int32_t composeBitmap(int32_t layoutCode, const char *data, const char *path, int32_t resolution,
                       int32_t fineMode, ImageLayout &layout, const BitmapFile *&file)
 {
+    /*---- Arguments: 101, 102 ----*/
     if (layoutCode != LAYOUT_CODE)
         return RESULT_BAD_LAYOUT;
     if (data == nullptr || path == nullptr || !hasDataLength(data))
         return RESULT_BAD_ARGUMENT;
-    copyData(tokenBuffer, data);
-
     ImageLayout chosen;
     if (!chooseLayout(resolution, fineMode, chosen))
         return RESULT_BAD_ARGUMENT;
-    fillBitmapHeader(chosen, bitmapHeader);
 
+    /*---- Encoding: 110 ----*/
+    copyData(tokenBuffer, data);
     computeDataCheckDigit(tokenBuffer);
-    if (computeSymbolCheck(tokenBuffer) != 0)
+    if (!computeSymbolCheck(tokenBuffer))
         return RESULT_BAD_DATA;
 
+    /*---- Drawing: cannot fail ----*/
     ModuleString modules;
     expandModules(tokenBuffer, modules);
     BarRow barRow;
     drawBarRow(modules, chosen, barRow);
     drawLegend(tokenBuffer, chosen, legendText, legendCanvas);
+    fillBitmapHeader(chosen, bitmapHeader);
     assembleBitmap(chosen, bitmapHeader, legendCanvas, barRow, bitmapFile);
 
     layout = chosen;
@@ -77,5 +81,7 @@ extern "C" QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *d
     const int32_t result = composeBitmap(layoutCode, data, path, resolution, fineMode, layout, file);
     if (result != RESULT_OK)
         return result;
+
+    /*---- Writing: 201 to 204 ----*/
     return writeBitmap(path, layout, *file);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "interface/bitmap_file.h"
-#include "interface/image_layout.h"
+#include "raster/image_layout.h"
 
 #include <cstdint>
 

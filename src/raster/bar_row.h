@@ -2,7 +2,6 @@
 // written 65 times.
 #pragma once
 
-#include "interface/image_layout.h"
 #include "raster/raster_row.h"
 #include "symbol/module_expansion.h"
 

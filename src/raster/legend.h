@@ -8,7 +8,6 @@
 // canvas rows 0..10, line 1 in rows 11..21; rows 22..24 stay white.
 #pragma once
 
-#include "interface/image_layout.h"
 #include "raster/raster_row.h"
 #include "symbol/token_buffer.h"
 

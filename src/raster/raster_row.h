@@ -6,9 +6,13 @@
 // index k lies in byte k / 2, the upper half for even k.
 #pragma once
 
+#include "raster/image_layout.h"
+
 #include <cstdint>
 
-constexpr int ROW_PITCH = 152;  // the fine stride: 1200 pixels rounded up to 32-bit words
+// Every row buffer holds the widest row the file takes.
+constexpr int ROW_PITCH = FINE_LAYOUT.stride;
+static_assert(ROW_PITCH == 152 && STANDARD_LAYOUT.stride <= ROW_PITCH, "");
 constexpr int BAR_ROWS = 65;
 constexpr int LEGEND_ROWS = 25;
 constexpr int IMAGE_ROWS = BAR_ROWS + LEGEND_ROWS;

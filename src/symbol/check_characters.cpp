@@ -1,8 +1,6 @@
 // Mod-10 data check digit and mod-103 symbol check character.
 #include "symbol/check_characters.h"
 
-#include "quvin.h"
-
 /*---- Data check digit (mod 10) ----*/
 
 namespace {
@@ -31,13 +29,13 @@ void computeDataCheckDigit(TokenBuffer &buffer)
 
 /*---- Symbol check character (mod 103) ----*/
 
-int computeSymbolCheck(TokenBuffer &buffer)
+bool computeSymbolCheck(TokenBuffer &buffer)
 {
     int sum = 0;
     for (int t = 0; t <= LAST_CHECKED_TOKEN; ++t) {
         const int v = tokenValue(tokenAt(buffer, t));
         if (v == TOKEN_INVALID)
-            return RESULT_BAD_DATA;
+            return false;
         sum += v * (t == 0 ? 1 : t);  // the start character and FNC1 both weigh 1
     }
     const int k = sum % 103;
@@ -51,5 +49,5 @@ int computeSymbolCheck(TokenBuffer &buffer)
         out[0] = LETTERS[k - 100][0];
         out[1] = LETTERS[k - 100][1];
     }
-    return 0;
+    return true;
 }

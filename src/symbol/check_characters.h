@@ -9,6 +9,6 @@
 void computeDataCheckDigit(TokenBuffer &buffer);
 
 // Code 128 mod-103 check over tokens 0..23, written to token 24 so that
-// tokenValue reads it back ("00".."99", "H0", "H1", "FC"). Returns 0, or
-// RESULT_BAD_DATA (110) at the first invalid token, leaving token 24 as it was.
-int computeSymbolCheck(TokenBuffer &buffer);
+// tokenValue reads it back ("00".."99", "H0", "H1", "FC"). Returns true, or
+// false at the first token that has no value, leaving token 24 as it was.
+bool computeSymbolCheck(TokenBuffer &buffer);

@@ -1,4 +1,4 @@
-#include "interface/image_layout.h"
+#include "interface/layout_choice.h"
 
 bool chooseLayout(int32_t resolution, int32_t fineMode, ImageLayout &layout)
 {
