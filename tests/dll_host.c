@@ -56,7 +56,7 @@ static const struct Call CALLS[] = {
     {"byte-0a",              10,    BYTE_0A,     OWN,               300, 0,   RESULT_OK},
     /* the layout code is checked before every other argument */
     {"bad-layout",           9,     "0123",      OWN,               500, 0,   RESULT_BAD_LAYOUT},
-    {"data-40",              10,    EXAMPLE + 1, OWN,               300, 0,   RESULT_BAD_ARGUMENT},
+    {"data-40",              10,    &EXAMPLE[1], OWN,               300, 0,   RESULT_BAD_ARGUMENT},
     {"data-42",              10,    EXAMPLE "0", OWN,               300, 0,   RESULT_BAD_ARGUMENT},
     {"data-empty",           10,    "",          OWN,               300, 0,   RESULT_BAD_ARGUMENT},
     {"data-null",            10,    NULL,        OWN,               300, 0,   RESULT_BAD_ARGUMENT},

@@ -32,11 +32,11 @@ done
 
 # ---- Builds: quvin.so with the host for Linux, quvin.dll for each Windows ----
 echo "== building for Linux, 64-bit and 32-bit Windows"
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
 cmake --build "$work/linux" -j --target quvin quvin_dll_host >/dev/null
 for arch in x86_64 i686; do
   cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
   cmake --build "$work/$arch" -j >/dev/null
 done
 
