@@ -57,11 +57,14 @@ gtest_source=/usr/src/googletest
 [ -f "$gtest_source/CMakeLists.txt" ] || skip "$gtest_source not found (Debian: googletest)"
 
 step_started=$EPOCHREALTIME
-common=(-DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON -DQUVIN_BUILD_BENCH=OFF)
+# Tests default to "when GoogleTest is found": the arm64 and armhf builds
+# have no GoogleTest and build the C hosts and the tests that need none;
+# s390x and the native build ask for the whole suite.
+common=(-DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_BENCH=OFF)
 
 # ---- The reference: the x86-64 build ----
 echo "== building for $(uname -m)"
-cmake -S . -B "$work/native" "${common[@]}" >/dev/null
+cmake -S . -B "$work/native" "${common[@]}" -DQUVIN_BUILD_TESTS=ON >/dev/null
 cmake --build "$work/native" -j2 --target quvin quvin-cli quvin_dll_host >/dev/null
 
 run="$work/run"
@@ -92,7 +95,7 @@ for target in "${targets[@]}"; do
   build="$work/$arch"
   extra=()
   if [ "$arch" = s390x ]; then
-    extra=(-DGTest_DIR="$PWD/$gtest/prefix/lib/cmake/GTest")
+    extra=(-DQUVIN_BUILD_TESTS=ON -DGTest_DIR="$PWD/$gtest/prefix/lib/cmake/GTest")
   fi
   started=$EPOCHREALTIME
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" "${common[@]}" \
