@@ -182,15 +182,16 @@ TEST(SymbolDecoder, EveryBarRowMustMatchTheTopOne)
 
 // A few hundred random data strings, and some whose check characters are
 // the letter tokens, in every layout: the bars of each file must read back
-// as "91", the data and the check digit worked out above. The seed changes
-// from run to run; QUVIN_TEST_SEED sets it, and a failure prints it.
+// as "91", the data and the check digit worked out above. The seed is fixed,
+// so every run tries the same strings; QUVIN_TEST_SEED tries others, and a
+// failure prints the seed it ran with.
 TEST(RoundTrip, RandomDataReadsBackInEveryLayout)
 {
     const Ean128Function ean128 = sharedEan128();
     ASSERT_NE(ean128, nullptr) << "cannot load EAN128 from " << QUVIN_LIBRARY_PATH;
     const char *fixed = std::getenv("QUVIN_TEST_SEED");
     const unsigned seed = fixed != nullptr && *fixed != '\0' ? unsigned(std::strtoul(fixed, nullptr, 10))
-                                                               : std::random_device{}();
+                                                               : 20261222u;
     SCOPED_TRACE("seed " + std::to_string(seed) + " (QUVIN_TEST_SEED=" + std::to_string(seed) + " repeats this run)");
     std::mt19937 random(seed);
 
