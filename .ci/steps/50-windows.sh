@@ -9,9 +9,13 @@
 #
 # On 32-bit Windows EAN128 is __stdcall. dll_host checks there that the stack
 # pointer is the same after each call as before, and after a loop of 100,000
-# calls; a stand-in DLL built cdecl must fail that check.
+# calls; a stand-in DLL built cdecl must fail that check. The Pascal example,
+# with its Delphi declaration as written, is built for win32 with Free Pascal
+# (tests/scripts/fpc_win32.sh) and makes the same series against the 32-bit
+# DLL.
 #
-# Where the cross compilers or 32-bit wine are missing, or wine does not start, the step says so and skips; under CI=true
+# Where the cross compilers, Free Pascal's sources or 32-bit wine are
+# missing, or wine does not start, the step says so and skips; under CI=true
 # it fails instead.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -71,6 +75,13 @@ for arch in x86_64 i686; do
     echo "$exe imports EAN128 from quvin.dll"
   done
 done
+
+# ---- Free Pascal's win32 program ----
+command -v fpc >/dev/null || skip "fpc not found (Debian: fp-compiler)"
+started=$EPOCHREALTIME
+bash tests/scripts/fpc_win32.sh examples/pascal/call_series.pas "$work/fpc-win32" >/dev/null ||
+  skip "Free Pascal could not build the win32 program (Debian: fp-compiler, fp-utils, fpc-source)"
+echo "== Free Pascal win32 program built in $(seconds_since "$started") s"
 
 # ---- Under wine, against quvin.so ----
 # Debian's wine runs 64-bit programs with wine64 and 32-bit ones with the
@@ -147,6 +158,13 @@ for expected in "stack pointer moved by 20 bytes over the call standard" \
 done
 echo "== i686: the stack check reports the cdecl stand-in DLL:"
 sed -n '1p;$p' "$i686/standin.err"
+
+# ---- 32-bit: Free Pascal's program with the Delphi declaration ----
+cp "$work/fpc-win32/call_series.exe" "$i686/"
+started=$EPOCHREALTIME
+run_series i686 pascal call_series.exe
+echo "== i686: the Free Pascal win32 program: the results and files of quvin.so" \
+     "($(seconds_since "$started") s)"
 
 # The prefix's wine server ends a few seconds after its last program.
 if command -v wineserver >/dev/null; then
