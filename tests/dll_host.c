@@ -35,8 +35,16 @@
 #  include <dlfcn.h>
 #endif
 
-typedef int32_t(QUVIN_CALL *Ean128Function)(int32_t, const char *, const char *, int32_t,
-                                            int32_t);
+/* The convention as a host declares it for itself: __stdcall on 32-bit
+ * Windows. Not the header's QUVIN_CALL, so that the loaded run still catches
+ * a DLL built with another convention should the header change with it. */
+#if defined(_WIN32) && !defined(_WIN64)
+#  define HOST_CALL __stdcall
+#else
+#  define HOST_CALL
+#endif
+typedef int32_t(HOST_CALL *Ean128Function)(int32_t, const char *, const char *, int32_t,
+                                           int32_t);
 
 #define EXAMPLE "95990913234012345678901234560112310012500"
 
