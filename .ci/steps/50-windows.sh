@@ -47,11 +47,12 @@ done
 # ---- Builds: quvin.so with the host for Linux, quvin.dll for each Windows ----
 echo "== building for Linux, 64-bit and 32-bit Windows"
 started=$EPOCHREALTIME
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
+cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON \
+      >/dev/null
 cmake --build "$work/linux" -j2 --target quvin quvin_dll_host >/dev/null
 for arch in x86_64 i686; do
   cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON >/dev/null
   cmake --build "$work/$arch" -j2 >/dev/null
 done
 echo "== built in $(seconds_since "$started") s"
