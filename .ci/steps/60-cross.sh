@@ -31,10 +31,12 @@ layouts=("standard:--resolution 300 --fine-mode 0"
 # (qemu-user is not registered with the kernel's binfmt_misc). The Cli tests
 # run the command through the shell; the example and install tests run the
 # command or a consumer program from cmake, or load the library into the
-# build machine's python3. The comparison below runs the command itself.
+# build machine's python3; the host tests run a host program of the build
+# machine, or the C hosts from cmake. The comparison below runs the command
+# and the C host itself.
 # The reader and peer tests do run: the readers and zint they start are
 # programs of the build machine, given files the s390x library wrote.
-not_under_qemu='^(Cli\..*|example_load_library|example_python|install|install_cmake_consumer|install_pkgconfig_consumer)$'
+not_under_qemu='^(Cli\..*|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
 
 skip() {
   if [ "${CI:-}" = true ]; then
