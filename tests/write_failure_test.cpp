@@ -3,7 +3,7 @@
 // a FIFO whose reader has left. Each gives its result code and leaves errno
 // as the failing system call set it, and a write's SIGXFSZ or SIGPIPE
 // neither ends the host nor disturbs its signal state.
-#include "support/fifo.h"
+#include "support/child.h"
 #include "support/files.h"
 #include "support/library.h"
 
@@ -40,14 +40,16 @@ pid_t startUnderFileLimit(Ean128Function ean128, const std::string &path, int32_
     return pid;
 }
 
-// The child's result code, or -1 if it did not start or exit, -N if
-// signal N ended it.
+// The child's exit status, -N if signal N ended it, -1 if it did not start.
+int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1; }
+
+// The child's result code (see statusOf).
 int resultOf(pid_t pid)
 {
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+    int raw = 0;
+    if (pid < 0 || ::waitpid(pid, &raw, 0) != pid)
         return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
+    return statusOf(raw);
 }
 
 }  // namespace
@@ -253,9 +255,13 @@ TEST(WriteFailure, SignalOfTheFailedWriteNeitherEndsNorDisturbsTheHost)
             HostReport r = {};
             const bool reported = ::read(report[0], &r, sizeof r) == sizeof r;
             ::close(report[0]);
-            const int status = resultOf(pid);
-            ASSERT_EQ(status, 0) << (status < 0 ? "ended by signal " + std::to_string(-status) : "no report");
-            ASSERT_TRUE(reported);
+            const int raw = waitForChild(pid);
+            const int status = raw < 0 ? -1 : statusOf(raw);
+            if (status != 0 || !reported) {
+                ADD_FAILURE() << (status < 0 ? "the host was ended by signal " + std::to_string(-status)
+                                             : "the host did not report");
+                continue;
+            }
             EXPECT_EQ(r.result, t.result);
             EXPECT_EQ(r.error, t.error) << std::strerror(r.error);
             EXPECT_EQ(r.handlerRuns, 0);

@@ -1,6 +1,9 @@
-// A FIFO whose reader leaves as soon as a writer has opened it, for tests
-// of writes that fail with EPIPE (and raise SIGPIPE) before a single byte
-// goes in. Linux only: it watches the writer through /proc.
+// Child processes for the tests: waiting for one with a deadline, and a
+// FIFO whose reader leaves as soon as a child has opened it for writing.
+//
+// The FIFO is for tests of writes that fail with EPIPE (and raise SIGPIPE)
+// before a single byte goes in. Linux only: it watches the writer through
+// /proc.
 //
 // The test holds the FIFO open for reading and writing (so a writer's open
 // returns at once) and fills its pipe, so that the writer's first write
@@ -13,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -20,8 +24,32 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+// Waits for child `pid` to end, `seconds` at most; then kills it, reaps it
+// and fails the test. Returns the raw wait status, or -1 when it was killed
+// for taking too long.
+inline int waitForChild(pid_t pid, int seconds = 60)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "child " << pid << " still running after " << seconds << " s: killed";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 class ReaderLeavingFifo {
 public:
