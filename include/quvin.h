@@ -92,7 +92,7 @@ enum {
  * in VBA) holds the error of the system call that failed, e.g. ENOENT for a
  * missing folder, ENOSPC for a full disk, EFBIG for a file-size limit, EPIPE
  * for a pipe without a reader; nothing after that call changes it. After 0
- * and 1xx their values are unspecified.
+ * and 1xx their values mean nothing.
  *
  * A write refused because of a file-size limit (SIGXFSZ) or a pipe without a
  * reader (SIGPIPE) is reported by its code, whatever the host's signal
