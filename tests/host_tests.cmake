@@ -7,9 +7,6 @@
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(host_dir ${CMAKE_CURRENT_BINARY_DIR}/hosts)
 set(library_dir $<TARGET_FILE_DIR:quvin>)
-# A library built with sanitizers loads only into programs built with them:
-# in such a build the hosts of other languages are there but disabled, and
-# the ordinary build runs them.
 string(FIND "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" "-fsanitize="
        sanitize_flag)
 if(QUVIN_SANITIZE OR NOT sanitize_flag EQUAL -1)
@@ -29,13 +26,18 @@ function(quvin_host_test name)
                    "-DREQUIRE=${host_REQUIRE}" "-DREQUIRE_MESSAGE=${host_REQUIRE_MESSAGE}"
                    -DALL_ROWS=${host_ALL_ROWS} -P ${scripts}/host_series.cmake -- ${host_COMMAND})
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
-  if(sanitized AND NOT name STREQUAL "host_c_linked")
-    set_tests_properties(${name} PROPERTIES DISABLED TRUE)
-  endif()
 endfunction()
 
 # C, through the header's declaration and the linked library.
 quvin_host_test(host_c_linked ALL_ROWS COMMAND $<TARGET_FILE:quvin_dll_host_linked>)
+
+# A library built with sanitizers loads only into programs built with them,
+# and a clang-instrumented one cannot even be linked by another language's
+# tools: such a build leaves the other hosts out, and the ordinary build
+# runs them.
+if(sanitized)
+  return()
+endif()
 
 # C#: compiled with Mono's mcs, run by mono, which finds libquvin.so on
 # LD_LIBRARY_PATH.
@@ -116,9 +118,6 @@ if(NODE AND NPM)
                   COMMAND ${NODE} ${examples}/node/call_series.js $<TARGET_FILE:quvin>)
   set_tests_properties(host_node_packages PROPERTIES FIXTURES_SETUP node_packages
                        SKIP_REGULAR_EXPRESSION "SKIPPED:")
-  if(sanitized)
-    set_tests_properties(host_node_packages PROPERTIES DISABLED TRUE)
-  endif()
   set_tests_properties(host_node PROPERTIES FIXTURES_REQUIRED node_packages)
 else()
   quvin_host_test(host_node MISSING "node and npm are needed (Node.js)")

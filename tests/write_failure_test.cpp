@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
@@ -22,41 +23,71 @@
 
 namespace {
 
-// Starts EAN128 for the example data in a child process whose files may not
-// grow beyond `limit` bytes, with SIGXFSZ at its default disposition (which
-// would end the process if the library let the signal through). Returns the
-// child's pid.
-pid_t startUnderFileLimit(Ean128Function ean128, const std::string &path, int32_t resolution,
-                          int32_t fineMode, rlim_t limit)
+// The parts of a file of `size` bytes with rows of `stride` bytes: the code
+// of the part holding byte `limit`, or 0 when the whole file fits.
+int32_t expectedCode(long limit, long stride, long size)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        const struct rlimit rl = {limit, limit};
+    const long headerEnd = 62, legendEnd = 62 + 25 * stride;
+    return limit < headerEnd ? RESULT_HEADER_WRITE_FAILED
+         : limit < legendEnd ? RESULT_LEGEND_WRITE_FAILED
+         : limit < size      ? RESULT_BAR_WRITE_FAILED
+                             : RESULT_OK;
+}
+
+// What a worker reports of one cut: the limit, the result and how many
+// bytes the file kept, and whether they are the start of the complete file.
+struct Cut {
+    long limit;
+    int32_t code;
+    long left;
+    bool prefix;
+};
+
+// In a child process: for every limit from `first` to `last`, fills `path`
+// with stale bytes, lowers the file-size limit to `limit`, calls EAN128,
+// raises the limit again and reads back what the file kept. Each cut goes to
+// `out` as it is made, so a child that a signal ends shows the cut it died
+// on. SIGXFSZ stays at its default disposition, which ends the process if
+// the library lets the signal through. The soft limit can go back up, to
+// the hard limit, so one child makes thousands of cuts: a fork each would
+// cost minutes under the sanitizers.
+[[noreturn]] void cutInChild(Ean128Function ean128, const std::string &path, int32_t resolution,
+                             int32_t fineMode, const std::vector<uint8_t> &complete, long first,
+                             long last, int out)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit rl;
+    if (::getrlimit(RLIMIT_FSIZE, &rl) != 0)
+        ::_exit(2);
+    const rlim_t unlimited = rl.rlim_max;
+    const std::string stale(complete.size() + 100, 'x');  // truncated at the open
+    for (long limit = first; limit <= last; ++limit) {
+        writeFile(path, stale);
+        rl.rlim_cur = rlim_t(limit);
         if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
-            ::_exit(255);
-        ::_exit(ean128(10, EXAMPLE_DATA, path.c_str(), resolution, fineMode));
+            ::_exit(3);
+        const int32_t code = ean128(10, EXAMPLE_DATA, path.c_str(), resolution, fineMode);
+        rl.rlim_cur = unlimited;
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            ::_exit(3);
+        const std::vector<uint8_t> left = readFile(path);
+        const Cut cut = {limit, code, long(left.size()),
+                         left.size() <= complete.size() && std::equal(left.begin(), left.end(), complete.begin())};
+        if (::write(out, &cut, sizeof cut) != ssize_t(sizeof cut))
+            ::_exit(4);
     }
-    return pid;
+    ::_exit(0);
 }
 
 // The child's exit status, -N if signal N ended it, -1 if it did not start.
 int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1; }
 
-// The child's result code (see statusOf).
-int resultOf(pid_t pid)
-{
-    int raw = 0;
-    if (pid < 0 || ::waitpid(pid, &raw, 0) != pid)
-        return -1;
-    return statusOf(raw);
-}
-
 }  // namespace
 
 // Every possible cut: for each limit n from 0 to the file size, the call
 // returns the code of the part holding byte n (0 once the whole file fits)
-// and leaves exactly the first n bytes of the complete file.
+// and leaves exactly the first n bytes of the complete file, in a process
+// whose SIGXFSZ would end it.
 TEST(WriteFailure, EveryFileSizeLimitGivesTheCodeOfThePartCut)
 {
     const Ean128Function ean128 = sharedEan128();
@@ -65,6 +96,7 @@ TEST(WriteFailure, EveryFileSizeLimitGivesTheCodeOfThePartCut)
 
     struct Layout { const char *name; int32_t resolution, fineMode; long stride; };
     const Layout layouts[] = {{"standard", 300, 0, 40}, {"fine", 600, 1, 152}};
+    constexpr int WORKERS = 2;  // each takes a contiguous share of the limits
     long tried = 0;
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.name);
@@ -74,40 +106,54 @@ TEST(WriteFailure, EveryFileSizeLimitGivesTheCodeOfThePartCut)
         const long size = long(complete.size());
         ASSERT_EQ(size, 62 + 90 * l.stride);
 
-        // The parts of the file, first to last.
-        const long headerEnd = 62, legendEnd = 62 + 25 * l.stride;
-        const auto expectedCode = [&](long limit) {
-            return limit < headerEnd ? RESULT_HEADER_WRITE_FAILED
-                 : limit < legendEnd ? RESULT_LEGEND_WRITE_FAILED
-                 : limit < size      ? RESULT_BAR_WRITE_FAILED
-                                     : RESULT_OK;
-        };
-        // Children run a batch at a time, each on a file of its own.
-        constexpr long BATCH = 8;
-        const std::string stale(size_t(size) + 100, 'x');  // truncated at the open
-        for (long first = 0; first <= size; first += BATCH) {
-            const long last = std::min(first + BATCH - 1, size);
-            pid_t pids[BATCH];
-            for (long limit = first; limit <= last; ++limit) {
-                const std::string path = scratch.path("cut-" + std::to_string(limit - first) + ".bmp");
-                writeFile(path, stale);
-                pids[limit - first] = startUnderFileLimit(ean128, path, l.resolution, l.fineMode, rlim_t(limit));
+        struct Worker { pid_t pid; int in; long first, last; };
+        Worker workers[WORKERS];
+        for (int w = 0; w < WORKERS; ++w) {
+            Worker &worker = workers[w];
+            worker.first = (size + 1) * w / WORKERS;
+            worker.last = (size + 1) * (w + 1) / WORKERS - 1;
+            int fds[2];
+            ASSERT_EQ(::pipe(fds), 0);
+            // Room for all its reports, so that no worker waits for the test
+            // to read another's (if the system refuses, they only wait).
+            ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+            worker.pid = ::fork();
+            ASSERT_GE(worker.pid, 0);
+            if (worker.pid == 0) {
+                ::close(fds[0]);
+                cutInChild(ean128, scratch.path("cut-" + std::to_string(w) + ".bmp"), l.resolution, l.fineMode,
+                           complete, worker.first, worker.last, fds[1]);
             }
-            bool failed = false;
-            for (long limit = first; limit <= last; ++limit, ++tried) {
-                const int code = resultOf(pids[limit - first]);
-                const std::vector<uint8_t> left = readFile(scratch.path("cut-" + std::to_string(limit - first) + ".bmp"));
-                const bool prefix = long(left.size()) == limit && std::equal(left.begin(), left.end(), complete.begin());
-                if (!failed && (code != expectedCode(limit) || !prefix)) {
-                    ADD_FAILURE() << "limit " << limit << ": result " << code << " (expected " << expectedCode(limit)
-                                  << "), " << left.size() << " bytes left"
-                                  << (prefix ? "" : ", not the start of the complete file");
+            ::close(fds[1]);
+            worker.in = fds[0];
+        }
+
+        bool failed = false;
+        for (const Worker &worker : workers) {
+            long next = worker.first;  // the limit the worker is to report next
+            Cut cut;
+            while (::read(worker.in, &cut, sizeof cut) == ssize_t(sizeof cut)) {
+                ++tried;
+                if (!failed && (cut.limit != next || cut.code != expectedCode(cut.limit, l.stride, size) ||
+                                cut.left != cut.limit || !cut.prefix)) {
+                    ADD_FAILURE() << "limit " << cut.limit << ": result " << cut.code << " (expected "
+                                  << expectedCode(cut.limit, l.stride, size) << "), " << cut.left << " bytes left"
+                                  << (cut.prefix ? "" : ", not the start of the complete file");
                     failed = true;  // one report is enough: the next limits would repeat it
                 }
+                ++next;
             }
-            if (failed)
-                return;
+            ::close(worker.in);
+            const int status = statusOf(waitForChild(worker.pid, 300));
+            if (!failed && (status != 0 || next != worker.last + 1)) {
+                ADD_FAILURE() << "the child making cuts " << worker.first << " to " << worker.last
+                              << " ended with status " << status << " at limit " << next
+                              << " (a negative status is the signal that ended it)";
+                failed = true;
+            }
         }
+        if (failed)
+            return;
     }
     RecordProperty("limits_tried", std::to_string(tried));
 }

@@ -31,13 +31,8 @@ sanitized_suite() {
 echo "== g++, AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitized_suite build-sanitize gcc g++ "$uninstrumented_hosts"
 
-# The every-byte sweep forks some 17,000 children of the instrumented test
-# program, each fork copying the sanitizer's large mappings: about five
-# minutes under either run time. The g++ run above covers it; clang runs
-# everything else.
 echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer"
-sanitized_suite build-sanitize-clang clang clang++ \
-    "$uninstrumented_hosts|WriteFailure.EveryFileSizeLimitGivesTheCodeOfThePartCut"
+sanitized_suite build-sanitize-clang clang clang++ "$uninstrumented_hosts"
 
 # valgrind on an ordinary build of the command.
 plain=build-valgrind
