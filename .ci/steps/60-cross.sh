@@ -36,7 +36,7 @@ layouts=("standard:--resolution 300 --fine-mode 0"
 # and the C host itself.
 # The reader and peer tests do run: the readers and zint they start are
 # programs of the build machine, given files the s390x library wrote.
-not_under_qemu='^(Cli\..*|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
+not_under_qemu='^(Cli(Batch)?\..*|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
 
 skip() {
   if [ "${CI:-}" = true ]; then
