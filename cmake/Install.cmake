@@ -2,6 +2,7 @@
 # package (find_package(quvin) -> quvin::quvin) and quvin.pc for pkg-config.
 #
 #   <prefix>/lib/quvin.so                       (Windows: bin/quvin.dll, lib/libquvin.dll.a)
+#   <prefix>/lib/libquvin.so -> quvin.so        (not on Windows)
 #   <prefix>/include/quvin.h
 #   <prefix>/bin/quvin
 #   <prefix>/lib/cmake/quvin/quvinConfig.cmake  (+ version file, imported targets)
@@ -15,6 +16,19 @@ install(TARGETS quvin EXPORT quvinTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS quvin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The library file and its SONAME are quvin.so, without the "lib" prefix that
+# ldconfig (it indexes lib*.so* only), -lquvin and the lookup by plain name of
+# Mono's DllImport, JNA and Free Pascal take for granted. A link libquvin.so
+# -> quvin.so, beside it in the build folder and in the install, gives it
+# that name too; whatever is linked through it still records quvin.so.
+if(NOT WIN32 AND NOT APPLE)
+  add_custom_command(TARGET quvin POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:quvin>
+            $<TARGET_FILE_DIR:quvin>/libquvin.so
+    VERBATIM)
+  install(FILES $<TARGET_FILE_DIR:quvin>/libquvin.so DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(FILES include/quvin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT quvinTargets NAMESPACE quvin:: DESTINATION ${QUVIN_CMAKE_DIR})
@@ -37,13 +51,9 @@ else()
   string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
   set(QUVIN_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
 endif()
-# The library has no "lib" prefix, so Linux links it by file name; MinGW
-# links the import library libquvin.dll.a.
-if(WIN32)
-  set(QUVIN_PC_LIBS "-L\${libdir} -lquvin")
-else()
-  set(QUVIN_PC_LIBS "-L\${libdir} -l:quvin.so")
-endif()
+# -lquvin: libquvin.so, the link to quvin.so; with MinGW the import library
+# libquvin.dll.a.
+set(QUVIN_PC_LIBS "-L\${libdir} -lquvin")
 configure_file(cmake/quvin.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quvin.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quvin.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

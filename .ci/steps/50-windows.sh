@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Windows: cross-builds quvin.dll for 64-bit and 32-bit Windows with MinGW-w64
-# and checks each DLL's exports and imports. The 32-bit DLL is linked by a
-# C host that declares EAN128 __stdcall (running it would take a 32-bit
-# wine). Under wine the 64-bit DLL gets a fixed series of calls from
-# tests/dll_host.c, and every result and every file written must equal what
-# quvin.so gives the same program on Linux.
+# and checks each DLL's exports and imports. Under wine (64-bit and 32-bit)
+# each DLL gets the fixed series of calls of tests/dll_host.c twice, loaded
+# with LoadLibrary/GetProcAddress and linked through its import library, and
+# every result and every file written must equal what quvin.so gives the same
+# program on Linux. The C host, the example that loads the DLL and quvin.exe
+# run against each DLL too.
 #
-# Where the cross compilers are missing or wine does not start, the step says
-# so and skips; under CI=true it fails instead.
+# On 32-bit Windows EAN128 is __stdcall. dll_host checks there that the stack
+# pointer is the same after each call as before, and after a loop of 100,000
+# calls; a stand-in DLL built cdecl must fail that check. The Pascal example,
+# with its Delphi declaration as written, is built for win32 with Free Pascal
+# (tests/scripts/fpc_win32.sh) and makes the same series against the 32-bit
+# DLL.
+#
+# Where the cross compilers, Free Pascal's sources or 32-bit wine are
+# missing, or wine does not start, the step says so and skips; under CI=true
+# it fails instead.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -23,6 +32,11 @@ skip() {
   exit 0
 }
 
+fail() {
+  echo "50-windows: $1" >&2
+  exit 1
+}
+
 seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
@@ -32,13 +46,15 @@ done
 
 # ---- Builds: quvin.so with the host for Linux, quvin.dll for each Windows ----
 echo "== building for Linux, 64-bit and 32-bit Windows"
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$work/linux" -j --target quvin quvin_dll_host >/dev/null
+started=$EPOCHREALTIME
+cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
+cmake --build "$work/linux" -j2 --target quvin quvin_dll_host >/dev/null
 for arch in x86_64 i686; do
   cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$work/$arch" -j >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
+  cmake --build "$work/$arch" -j2 >/dev/null
 done
+echo "== built in $(seconds_since "$started") s"
 
 # ---- Export tables and imports ----
 for arch in x86_64 i686; do
@@ -48,60 +64,107 @@ for arch in x86_64 i686; do
   "$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p'
   "$objdump" -p "$dll" | grep 'DLL Name:'
   cmake -DLIBRARY="$dll" -DOBJDUMP="$objdump" -P cmake/CheckDllExports.cmake
-  # The host linked against the import library (through the header's
-  # declaration, __stdcall on 32-bit) loads the plain name EAN128.
-  host="$work/$arch/tests/quvin_c_host.exe"
-  imported=$("$objdump" -p "$host" |
-             awk '/DLL Name:/ { in_quvin = ($3 == "quvin.dll"); next }
-                  in_quvin && NF == 3 && $2 ~ /^[0-9]+$/ { print $3 }')
-  if [ "$imported" != EAN128 ]; then
-    echo "50-windows: $host imports '$imported' from quvin.dll, not EAN128" >&2
-    exit 1
-  fi
-  echo "$host imports EAN128 from quvin.dll"
+  # The hosts linked against the import library (through the header's
+  # declaration, __stdcall on 32-bit) load the plain name EAN128.
+  for host in quvin_c_host quvin_dll_host_linked; do
+    exe="$work/$arch/tests/$host.exe"
+    imported=$("$objdump" -p "$exe" |
+               awk '/DLL Name:/ { in_quvin = ($3 == "quvin.dll"); next }
+                    in_quvin && NF == 3 && $2 ~ /^[0-9]+$/ { print $3 }')
+    [ "$imported" = EAN128 ] || fail "$exe imports '$imported' from quvin.dll, not EAN128"
+    echo "$exe imports EAN128 from quvin.dll"
+  done
 done
 
-# ---- The 64-bit DLL under wine against quvin.so ----
-wine=""
-for candidate in wine /usr/lib/wine/wine64 wine64; do
-  if command -v "$candidate" >/dev/null; then
-    wine=$(command -v "$candidate")
-    break
-  fi
-done
-[ -n "$wine" ] || skip "wine not found (Debian: wine, wine64)"
+# ---- Free Pascal's win32 program ----
+command -v fpc >/dev/null || skip "fpc not found (Debian: fp-compiler)"
+started=$EPOCHREALTIME
+bash tests/scripts/fpc_win32.sh examples/pascal/call_series.pas "$work/fpc-win32" >/dev/null ||
+  skip "Free Pascal could not build the win32 program (Debian: fp-compiler, fp-utils, fpc-source)"
+echo "== Free Pascal win32 program built in $(seconds_since "$started") s"
+
+# ---- Under wine, against quvin.so ----
+# Debian's wine runs 64-bit programs with wine64 and 32-bit ones with the
+# loader of wine32:i386, in one prefix.
+command -v wine >/dev/null || skip "wine not found (Debian: wine, wine64)"
+[ -x /usr/lib/wine/wine ] ||
+  skip "32-bit wine not found (Debian: wine32:i386, after dpkg --add-architecture i386)"
 
 run="$work/run"
 rm -rf "$run"
-mkdir -p "$run/linux" "$run/windows"
+mkdir -p "$run/linux"
 export WINEPREFIX="$PWD/$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 started=$EPOCHREALTIME
-timeout 300 "$wine" cmd /c exit >/dev/null 2>&1 || skip "wine ($wine) does not start"
-echo "== wine ready in $(seconds_since "$started") s ($wine, prefix $WINEPREFIX)"
+timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
+echo "== wine ready in $(seconds_since "$started") s (prefix $WINEPREFIX)"
 
 "$work/linux/tests/quvin_dll_host" "$work/linux/quvin.so" "$run/linux" >"$run/linux.txt"
-cp "$work/x86_64/quvin.dll" "$work/x86_64/quvin.exe" "$work/x86_64/tests/"*.exe "$run/"
 
+# run_series ARCH NAME PROGRAM ARGS...: runs PROGRAM ARGS... NAME in
+# $run/ARCH, output in NAME.txt and NAME.err, and compares the lines and the
+# files NAME/ with quvin.so's.
+run_series() {
+  local arch=$1 name=$2
+  shift 2
+  mkdir "$run/$arch/$name"
+  (cd "$run/$arch" && timeout 300 wine "$@" "$name" 2>"$name.err" | tr -d '\r' >"$name.txt") ||
+    { cat "$run/$arch/$name.err" >&2; fail "$arch: $* $name failed"; }
+  diff -u "$run/linux.txt" "$run/$arch/$name.txt"
+  diff -r "$run/linux" "$run/$arch/$name"
+}
+
+for arch in x86_64 i686; do
+  dir="$run/$arch"
+  mkdir -p "$dir"
+  cp "$work/$arch/quvin.dll" "$work/$arch/quvin.exe" "$work/$arch/tests/"*.exe "$dir/"
+  started=$EPOCHREALTIME
+  run_series "$arch" loaded quvin_dll_host.exe quvin.dll
+  run_series "$arch" linked quvin_dll_host_linked.exe
+  (
+    cd "$dir"
+    # The same DLL through the C host linked with it, through the example that
+    # loads it and through the quvin command.
+    timeout 300 wine quvin_c_host.exe c_host.bmp >/dev/null
+    timeout 300 wine quvin_example_load_library.exe quvin.dll load_library.bmp
+    timeout 300 wine quvin.exe "$data" cli.bmp --resolution 600 --fine-mode 1
+  )
+  cmp "$dir/c_host.bmp" "$run/linux/standard.bmp"
+  cmp "$dir/load_library.bmp" "$run/linux/standard.bmp"
+  cmp "$dir/cli.bmp" "$run/linux/fine-reduced.bmp"
+  echo "== $arch quvin.dll under wine: $(wc -l <"$dir/loaded.txt") calls loaded and linked with" \
+       "the results of quvin.so, $(ls "$dir/loaded" | wc -l) files byte for byte equal;" \
+       "the C host, the loading example and quvin.exe too ($(seconds_since "$started") s)"
+done
+
+# ---- 32-bit: the calling convention ----
+i686="$run/i686"
+for name in loaded linked; do
+  grep -q "stack pointer unchanged over each call and over 100000 calls" "$i686/$name.err" ||
+    fail "i686 $name: dll_host did not report its stack check: $(cat "$i686/$name.err")"
+done
+echo "== i686: stack pointer unchanged over each call and over 100,000 calls, loaded and linked"
+cp "$work/i686/tests/cdecl_standin.dll" "$i686/"
+mkdir "$i686/standin"
+status=0
+(cd "$i686" && timeout 300 wine quvin_dll_host.exe cdecl_standin.dll standin \
+   >standin.txt 2>standin.err) || status=$?
+# 1 is dll_host's own verdict; a crash under wine gives another status.
+[ "$status" -eq 1 ] || fail "dll_host with the cdecl stand-in exited $status, not 1"
+for expected in "stack pointer moved by 20 bytes over the call standard" \
+                "stack pointer moved in a loop of calls, at call 1 of 100000"; do
+  grep -q "$expected" "$i686/standin.err" ||
+    fail "the stack check missed the cdecl stand-in ('$expected' not reported)"
+done
+echo "== i686: the stack check reports the cdecl stand-in DLL:"
+sed -n '1p;$p' "$i686/standin.err"
+
+# ---- 32-bit: Free Pascal's program with the Delphi declaration ----
+cp "$work/fpc-win32/call_series.exe" "$i686/"
 started=$EPOCHREALTIME
-(
-  cd "$run"
-  timeout 300 "$wine" quvin_dll_host.exe quvin.dll windows | tr -d '\r' >windows.txt
-  # The same DLL through its import library, through the example that loads
-  # it and through the quvin command.
-  timeout 300 "$wine" quvin_c_host.exe c_host.bmp >/dev/null
-  timeout 300 "$wine" quvin_example_load_library.exe quvin.dll load_library.bmp
-  timeout 300 "$wine" quvin.exe "$data" cli.bmp --resolution 600 --fine-mode 1
-)
-echo "== wine run: $(seconds_since "$started") s"
-
-diff -u "$run/linux.txt" "$run/windows.txt"
-diff -r "$run/linux" "$run/windows"
-cmp "$run/c_host.bmp" "$run/linux/standard.bmp"
-cmp "$run/load_library.bmp" "$run/linux/standard.bmp"
-cmp "$run/cli.bmp" "$run/linux/fine-reduced.bmp"
-echo "quvin.dll under wine: $(wc -l <"$run/windows.txt") calls with the results of quvin.so;" \
-     "$(ls "$run/windows" | wc -l) files byte for byte equal"
+run_series i686 pascal call_series.exe
+echo "== i686: the Free Pascal win32 program: the results and files of quvin.so" \
+     "($(seconds_since "$started") s)"
 
 # The prefix's wine server ends a few seconds after its last program.
 if command -v wineserver >/dev/null; then

@@ -1,12 +1,21 @@
 # cmake -DSTEP=<step> -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCLI=...
-#       -DBINDIR=bin -DLIBDIR=lib -DINCLUDEDIR=include [-DCONFIG=...] [-DGENERATOR=... -DMAKE_PROGRAM=... -DC_COMPILER=...] -P install_test.cmake
+#       -DBINDIR=bin -DLIBDIR=lib -DINCLUDEDIR=include [-DCONFIG=...] [-DGENERATOR=... -DMAKE_PROGRAM=... -DC_COMPILER=...]
+#       [-DREADELF=...] -P install_test.cmake
 # The installed tree as a user gets it, one step a test:
 #   install    cmake --install into WORK_DIR/prefix (emptied first); the
 #              installed quvin command runs and writes the example.
 #   cmake      the examples project, configured with find_package(quvin)
 #              against the prefix, builds; its render_label writes the example.
-#   pkgconfig  examples/Makefile builds render_label with pkg-config; it runs
-#              with LD_LIBRARY_PATH set to pkg-config's libdir.
+#   pkgconfig  examples/Makefile builds render_label with pkg-config (-lquvin);
+#              the program records quvin.so as needed, and runs with
+#              LD_LIBRARY_PATH set to pkg-config's libdir.
+#   ldconfig   ldconfig, given a cache and a configuration of its own that
+#              name the prefix's library folder, caches quvin.so there (it
+#              indexes lib*.so* only: libquvin.so brings it in). Where a
+#              private mount namespace can be had (unshare -m, as root), with
+#              that cache in place of the system's, a C program linked with
+#              -lquvin and no run path starts and Python's ctypes loads
+#              "quvin.so" by name; each writes the example.
 # Each file written must equal what the build's own quvin command writes.
 include(${CMAKE_CURRENT_LIST_DIR}/label_check.cmake)
 
@@ -21,12 +30,17 @@ if(STEP STREQUAL "install")
   endif()
   run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_option})
   make_reference("${CLI}" "${reference}")
-  foreach(installed ${INCLUDEDIR}/quvin.h ${LIBDIR}/cmake/quvin/quvinConfig.cmake
+  foreach(installed ${LIBDIR}/quvin.so ${LIBDIR}/libquvin.so ${INCLUDEDIR}/quvin.h
+                    ${LIBDIR}/cmake/quvin/quvinConfig.cmake
                     ${LIBDIR}/cmake/quvin/quvinConfigVersion.cmake ${LIBDIR}/pkgconfig/quvin.pc)
     if(NOT EXISTS "${prefix}/${installed}")
       message(FATAL_ERROR "not installed: ${installed}")
     endif()
   endforeach()
+  file(READ_SYMLINK "${prefix}/${LIBDIR}/libquvin.so" link_target)
+  if(NOT link_target STREQUAL "quvin.so")
+    message(FATAL_ERROR "${LIBDIR}/libquvin.so must be a link to quvin.so; it is '${link_target}'")
+  endif()
   # The command runs from the prefix with nothing set: it finds quvin.so by
   # its run path.
   run_checked("${prefix}/${BINDIR}/quvin" ${EXAMPLE_DATA} "${WORK_DIR}/installed-command.bmp")
@@ -63,9 +77,75 @@ elseif(STEP STREQUAL "pkgconfig")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "${search_path}"
                           "${pkg_config}" --variable=libdir quvin
                   OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "${search_path}"
+                          "${pkg_config}" --libs quvin
+                  OUTPUT_VARIABLE libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT libs MATCHES "(^| )-lquvin$")
+    message(FATAL_ERROR "pkg-config --libs quvin gives '${libs}', not -lquvin")
+  endif()
+  # Linked through the link libquvin.so, the program needs quvin.so, the
+  # library's SONAME, which is what the loader and ldconfig look for.
+  execute_process(COMMAND "${READELF}" -d "${build}/render_label"
+                  OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${dynamic}")
+  if(NOT status EQUAL 0 OR NOT needed MATCHES "\\[quvin\\.so\\]")
+    message(FATAL_ERROR "render_label linked with pkg-config does not record quvin.so as "
+                        "needed (${READELF} -d: ${needed})")
+  endif()
   run_checked("${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
               "${build}/render_label" "${build}/label.bmp")
   check_label("${build}/label.bmp" "${reference}")
+
+elseif(STEP STREQUAL "ldconfig")
+  find_program(ldconfig ldconfig PATHS /sbin /usr/sbin)
+  if(NOT ldconfig)
+    if("$ENV{CI}" STREQUAL "true")
+      message(FATAL_ERROR "ldconfig is needed (Debian: libc-bin)")
+    endif()
+    message("SKIPPED: ldconfig not found (Debian: libc-bin)")
+    return()
+  endif()
+  set(conf "${WORK_DIR}/ld.so.conf")
+  set(cache "${WORK_DIR}/ld.so.cache")
+  file(WRITE "${conf}" "${prefix}/${LIBDIR}\n")
+  file(REMOVE "${cache}")
+  # -X: leave the links in the folders it reads alone (the system's too).
+  run_checked("${ldconfig}" -X -C "${cache}" -f "${conf}")
+  execute_process(COMMAND "${ldconfig}" -C "${cache}" -p
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+  string(REGEX MATCH "[ \t]quvin\\.so [^\n]*=> ([^\n]*)" entry "${listed}")
+  if(NOT status EQUAL 0 OR NOT CMAKE_MATCH_1 STREQUAL "${prefix}/${LIBDIR}/quvin.so")
+    message(FATAL_ERROR "ldconfig -C ${cache} -f ${conf} does not list "
+                        "${prefix}/${LIBDIR}/quvin.so; its entry for quvin.so: '${entry}'")
+  endif()
+  message(STATUS "ldconfig caches ${entry}")
+
+  # The loader reads /etc/ld.so.cache: in a mount namespace of their own the
+  # programs get the test's cache there, and the system's stays as it is.
+  find_program(unshare unshare)
+  find_program(python3 python3)
+  set(namespace_run "${unshare}" -m sh -c "mount --bind \"$0\" /etc/ld.so.cache && exec \"$@\""
+                    "${cache}")
+  if(unshare)
+    execute_process(COMMAND ${namespace_run} true RESULT_VARIABLE status ERROR_VARIABLE why)
+  endif()
+  if(NOT unshare OR NOT python3 OR NOT status EQUAL 0)
+    if("$ENV{CI}" STREQUAL "true")
+      message(FATAL_ERROR "no private mount namespace (unshare -m, as root) or no python3: "
+                          "${unshare} ${python3} ${why}")
+    endif()
+    message("SKIPPED: loading through the cache needs unshare -m (as root) and python3 ${why}")
+    return()
+  endif()
+  set(program "${WORK_DIR}/ldconfig-consumer")
+  run_checked("${C_COMPILER}" -I "${prefix}/${INCLUDEDIR}" -o "${program}"
+              "${SOURCE_DIR}/examples/render_label.c" -L "${prefix}/${LIBDIR}" -lquvin)
+  file(REMOVE "${WORK_DIR}/ldconfig-c.bmp" "${WORK_DIR}/ldconfig-python.bmp")
+  run_checked(${namespace_run} "${program}" "${WORK_DIR}/ldconfig-c.bmp")
+  check_label("${WORK_DIR}/ldconfig-c.bmp" "${reference}")
+  run_checked(${namespace_run} "${python3}" "${SOURCE_DIR}/examples/render_label.py" quvin.so
+              "${WORK_DIR}/ldconfig-python.bmp")
+  check_label("${WORK_DIR}/ldconfig-python.bmp" "${reference}")
 
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")
