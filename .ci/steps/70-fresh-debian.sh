@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# A newcomer on a fresh Debian 12: a minimal root made with
+# `debootstrap --variant=minbase bookworm` from the mirror this machine's apt
+# uses, with a user who may use sudo and a clean clone of the commit under
+# test. As that user, inside the root (chroot), with nothing set up:
+#  1. the README's first command: label.bmp is a 3662-byte BMP;
+#  2. the README's second command: every test passes and none is skipped,
+#     and configuring warns of nothing (a tool not found, a test left out);
+#  3. the README's command for the Debian package; the package installs
+#     with dpkg -i, and then `quvin` renders from PATH, a C program built
+#     with `pkg-config --cflags --libs quvin` and one built with
+#     find_package(quvin) run without LD_LIBRARY_PATH, ctypes loads
+#     "quvin.so" by name from /; `dpkg -r` leaves none of its files, and
+#     the loader's cache forgets quvin.so.
+# Outside the root, the package's file list is compared with the one
+# expected and lintian checks it.
+#
+# The root's /proc, /dev and /dev/shm are mounted for the commands and
+# unmounted when the step ends, however it ends. The debootstrapped root is
+# kept as a tarball (QUVIN_ROOT_CACHE, by default under ~/.cache) and made
+# anew when it is a week old.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source=$(pwd -P)
+
+work=$source/build-fresh-debian
+root=$work/root
+cache_dir=${QUVIN_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quvin-ci}
+data=95990913234012345678901234560112310012500
+version=$(sed -n 's/^project(quvin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+fail() { echo "70-fresh-debian: $*" >&2; exit 1; }
+skip() {
+  [ "${CI:-}" = true ] && fail "$1"
+  echo "SKIPPED: $1"
+  exit 0
+}
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }'; }
+
+[ "$(id -u)" -eq 0 ] || skip "chroot and mount need root"
+command -v debootstrap >/dev/null || skip "debootstrap not found (Debian: debootstrap)"
+command -v lintian >/dev/null || skip "lintian not found (Debian: lintian)"
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+# ---- The README's commands ----
+readme_commands=$(grep -E '^    [^ ]' README.md | sed 's/^    //')
+build_command=$(sed -n 1p <<<"$readme_commands")
+test_command=$(sed -n 2p <<<"$readme_commands")
+# .ci/run runs this one as the test command: the README's second command must be it.
+ci_test_command=$(grep -m1 -E '^    .*cmake .*ctest' README.md | sed 's/^    //')
+deb_command=$(grep -m1 -E '^    .*cpack .*build-deb' README.md | sed 's/^    //' || true)
+[[ "$build_command" == *label.bmp* ]] || fail "the README's first command does not render label.bmp: $build_command"
+[ "$test_command" = "$ci_test_command" ] ||
+  fail "the README's second command is not its test command: '$test_command'"
+[ -n "$deb_command" ] || fail "the README gives no command with cpack and build-deb"
+
+# ---- The mirror this machine's apt uses for bookworm ----
+debian_mirror() {
+  # One-line sources: deb [options] URI SUITE COMPONENT...
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    awk '$1 == "deb" { sub(/ \[[^]]*\]/, ""); if ($3 == "bookworm") print $2 }'
+  # deb822 sources: stanzas of Types, URIs, Suites (and Enabled).
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk 'BEGIN { RS = ""; FS = "\n"; IGNORECASE = 1 }
+         { types = uris = suites = ""; enabled = "yes"
+           for (i = 1; i <= NF; i++) {
+             line = $i; name = tolower(line); sub(/:.*/, "", name); sub(/^[^:]*:[ \t]*/, "", line)
+             if (name == "types") types = " " line " "
+             else if (name == "uris") uris = line
+             else if (name == "suites") suites = " " line " "
+             else if (name == "enabled") enabled = tolower(line)
+           }
+           if (types ~ / deb / && suites ~ / bookworm / && enabled != "no") {
+             split(uris, u, /[ \t]+/); print u[1] } }' "$f"
+  done
+}
+mirror=$(debian_mirror | grep -m1 -E '^https?://' || true)
+[ -n "$mirror" ] || fail "no apt source for bookworm in /etc/apt to take the mirror from"
+echo "== mirror: $mirror"
+
+# ---- Mounts, and their undoing ----
+mounted_under() {
+  awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/self/mounts | sort -r
+}
+cleanup() {
+  local status=$? p m
+  # Whatever the commands left running inside the root (a build server, say).
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+  done
+  for m in $(mounted_under "$root"); do
+    umount "$m" 2>/dev/null || { sleep 1; umount "$m"; } || echo "70-fresh-debian: cannot unmount $m" >&2
+  done
+  if [ -n "$(mounted_under "$root")" ]; then
+    echo "70-fresh-debian: still mounted under $root:" $(mounted_under "$root") >&2
+    exit 1
+  fi
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "70-fresh-debian: failed; the root and the logs are in $work (nothing is mounted there)" >&2
+  fi
+  exit "$status"
+}
+
+[ -z "$(mounted_under "$work")" ] || fail "something is still mounted under $work: $(mounted_under "$work")"
+rm -rf "$work"
+mkdir -p "$work/logs" "$cache_dir"
+trap cleanup EXIT
+
+# ---- The root ----
+started=$EPOCHREALTIME
+tarball="$cache_dir/bookworm-minbase-$(printf '%s' "$mirror" | md5sum | cut -c1-12).tar"
+if [ -f "$tarball" ] && [ -n "$(find "$tarball" -mtime -7)" ]; then
+  mkdir "$root"
+  tar -C "$root" -xf "$tarball"
+  echo "== root from $tarball ($(seconds_since "$started") s)"
+else
+  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/logs/debootstrap.log" 2>&1 ||
+    { tail -30 "$work/logs/debootstrap.log"; fail "debootstrap failed"; }
+  tar -C "$root" -cf "$tarball.part" . && mv "$tarball.part" "$tarball"
+  echo "== root made by debootstrap --variant=minbase bookworm ($(seconds_since "$started") s)"
+fi
+
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --make-private "$root/dev"
+mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(hostname)" >"$root/etc/hosts"
+
+as_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+# A machine with a user who may use sudo: the one thing a newcomer's machine
+# has that minbase lacks.
+started=$EPOCHREALTIME
+as_root bash -c 'export DEBIAN_FRONTEND=noninteractive
+                 apt-get update && apt-get install -y --no-install-recommends sudo' \
+    >"$work/logs/sudo.log" 2>&1 || { tail -30 "$work/logs/sudo.log"; fail "installing sudo failed"; }
+as_root useradd --create-home --shell /bin/bash newcomer
+echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
+chmod 440 "$root/etc/sudoers.d/newcomer"
+uid=$(as_root id -u newcomer)
+gid=$(as_root id -g newcomer)
+
+# The commit under test, cloned as a newcomer would clone it.
+clone=$root/home/newcomer/quvin
+git clone -q --no-checkout "$source" "$clone"
+git -C "$clone" checkout -q --detach "$(git rev-parse HEAD)"
+as_root chown -R newcomer:newcomer /home/newcomer/quvin
+echo "== user newcomer with sudo, clone of $(git rev-parse --short HEAD) ($(seconds_since "$started") s)"
+
+# as_newcomer LOG COMMAND: runs COMMAND with bash in the clone, as the
+# newcomer, with nothing in the environment but the basics; the output goes
+# to logs/LOG.log and its end is shown when it fails.
+as_newcomer() {
+  local log=$work/logs/$1.log
+  started=$EPOCHREALTIME
+  if ! timeout 1800 chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i \
+         HOME=/home/newcomer USER=newcomer LOGNAME=newcomer SHELL=/bin/bash LANG=C.UTF-8 \
+         PATH=/usr/local/bin:/usr/bin:/bin \
+         /bin/bash -c "set -euo pipefail; cd ~/quvin; $2" >"$log" 2>&1; then
+    tail -60 "$log"
+    fail "$1 failed (whole log: $log)"
+  fi
+  echo "== $1: $(seconds_since "$started") s"
+}
+
+# ---- 1. Build and render ----
+echo "+ $build_command"
+as_newcomer 1-build "$build_command"
+label=$clone/label.bmp
+[ -f "$label" ] || fail "the first command wrote no label.bmp"
+size=$(stat -c %s "$label")
+head=$(od -An -tx1 -N6 "$label" | tr -d ' \n')
+[ "$size" -eq 3662 ] && [ "$head" = 424d4e0e0000 ] ||
+  fail "label.bmp has $size bytes opening $head, not a 3662-byte BMP (424d4e0e0000)"
+echo "label.bmp: 3662 bytes, BM"
+
+# ---- 2. The test suite ----
+echo "+ $test_command"
+as_newcomer 2-test "$test_command"
+log=$work/logs/2-test.log
+if grep -E 'CMake Warning|\*\*\*Skipped|Not Run|tests did not run' "$log"; then
+  fail "the test command warned of something missing or skipped a test (above)"
+fi
+summary=$(grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$log") ||
+  fail "ctest did not report every test passed"
+echo "$summary, none skipped"
+
+# ---- 3. The Debian package ----
+echo "+ $deb_command"
+as_newcomer 3-deb "$deb_command"
+deb=build-deb/packages/quvin_${version}_amd64.deb
+[ -f "$clone/$deb" ] || fail "no $deb after the README's package command"
+
+as_newcomer 4-installed "
+sudo dpkg -i $deb
+dpkg -L quvin >~/installed.txt
+scratch=\$(mktemp -d)
+cd \"\$scratch\"
+[ -z \"\${LD_LIBRARY_PATH:-}\" ]
+# The command, from PATH.
+[ \"\$(command -v quvin)\" = /usr/bin/quvin ]
+quvin $data command.bmp
+cmp command.bmp ~/quvin/label.bmp
+# A C program built with pkg-config, run with nothing set.
+cc -o render_label ~/quvin/examples/render_label.c \$(pkg-config --cflags --libs quvin)
+./render_label pkgconfig.bmp
+cmp pkgconfig.bmp ~/quvin/label.bmp
+# And with the CMake package.
+cmake -S ~/quvin/examples -B cmake-consumer >/dev/null
+cmake --build cmake-consumer >/dev/null
+./cmake-consumer/render_label cmake.bmp
+cmp cmake.bmp ~/quvin/label.bmp
+# Python finds the library by its name.
+(cd / && python3 -c 'import ctypes; ctypes.CDLL(\"quvin.so\")')
+echo 'installed: quvin, pkg-config, CMake and ctypes hosts all work'
+"
+
+as_newcomer 5-removed "
+sudo dpkg -r quvin
+left=0
+while read -r path; do
+  [ -e \"\$path\" ] || [ -L \"\$path\" ] || continue
+  # A folder stays when another package has it too.
+  if [ -d \"\$path\" ] && [ ! -L \"\$path\" ] && dpkg -S \"\$path\" >/dev/null 2>&1; then continue; fi
+  echo \"left behind: \$path\"
+  left=1
+done <~/installed.txt
+[ \$left -eq 0 ]
+if /sbin/ldconfig -p | grep quvin; then echo 'the loader cache still has quvin.so'; exit 1; fi
+if (cd / && python3 -c 'import ctypes; ctypes.CDLL(\"quvin.so\")' 2>/dev/null); then
+  echo 'ctypes still loads quvin.so'; exit 1
+fi
+echo \"removed: none of its \$(wc -l <~/installed.txt) paths left but shared folders\"
+"
+
+# ---- The package, looked at from outside ----
+cp "$clone/$deb" "$work/"
+deb=$work/$(basename "$deb")
+multiarch=x86_64-linux-gnu
+expected="./usr/bin/quvin
+./usr/include/quvin.h
+./usr/lib/$multiarch/cmake/quvin/quvinConfig.cmake
+./usr/lib/$multiarch/cmake/quvin/quvinConfigVersion.cmake
+./usr/lib/$multiarch/cmake/quvin/quvinTargets-release.cmake
+./usr/lib/$multiarch/cmake/quvin/quvinTargets.cmake
+./usr/lib/$multiarch/libquvin.so -> quvin.so
+./usr/lib/$multiarch/pkgconfig/quvin.pc
+./usr/lib/$multiarch/quvin.so
+./usr/share/doc/quvin/changelog.gz
+./usr/share/doc/quvin/copyright
+./usr/share/man/man1/quvin.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' | sort)
+if [ "$files" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$files") || true
+  fail "the package's files are not the expected ones (- expected, + in the package)"
+fi
+echo "== $(basename "$deb"): the $(wc -l <<<"$files") expected files"
+dpkg-deb -f "$deb" Package Version Architecture Depends
+
+# lintian, every level; what it still says, and why that stays:
+#  shared-library-lacks-version: the SONAME is quvin.so, the name hosts load.
+#  binary-has-unneeded-section: the .comment section that the C run-time
+#    start files bring in; strip leaves it.
+accepted=shared-library-lacks-version,binary-has-unneeded-section
+if ! said=$(lintian --display-info --pedantic --fail-on error,warning,info,pedantic \
+                    --suppress-tags "$accepted" "$deb" 2>&1); then
+  printf '%s\n' "$said"
+  fail "lintian reports more than the accepted tags ($accepted)"
+fi
+printf '%s\n' "$said" | sed '/^running with root privileges/d'
+echo "== lintian: nothing beyond $accepted"
