@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# A newcomer on a fresh Debian 12: a minimal root made with
+# Newcomers on a fresh Debian 12: a minimal root made with
 # `debootstrap --variant=minbase bookworm` from the mirror this machine's apt
-# uses, with a user who may use sudo and a clean clone of the commit under
-# test. As that user, inside the root (chroot), with nothing set up:
-#  1. the README's first command: label.bmp is a 3662-byte BMP;
-#  2. the README's second command: every test passes and none is skipped,
-#     and configuring warns of nothing (a tool not found, a test left out);
-#  3. the README's command for the Debian package; the package installs
+# uses, with root and a user who may use sudo, each with a clean clone of the
+# commit under test. Inside the root (chroot), with nothing set up:
+#  1. the user runs the README's first command: label.bmp is a 3662-byte BMP;
+#  2. root runs the README's second command: every test passes and none is
+#     skipped, and configuring warns of nothing (a tool not found, a test
+#     left out);
+#  3. the user runs the README's command for the Debian package; it installs
 #     with dpkg -i, and then `quvin` renders from PATH, a C program built
 #     with `pkg-config --cflags --libs quvin` and one built with
 #     find_package(quvin) run without LD_LIBRARY_PATH, ctypes loads
@@ -14,6 +15,11 @@
 #     the loader's cache forgets quvin.so.
 # Outside the root, the package's file list is compared with the one
 # expected and lintian checks it.
+#
+# The root gets this machine's network settings, as a machine beside it
+# would have them: its resolv.conf and its local certificate authorities
+# (/usr/local/share/ca-certificates, which ca-certificates adds to the
+# root's trust store when it is installed there).
 #
 # The root's /proc, /dev and /dev/shm are mounted for the commands and
 # unmounted when the step ends, however it ends. The debootstrapped root is
@@ -131,11 +137,15 @@ mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
 
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(hostname)" >"$root/etc/hosts"
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 
 as_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
-# A machine with a user who may use sudo: the one thing a newcomer's machine
-# has that minbase lacks.
+# A user who may use sudo: installing sudo is the one thing done here that
+# a newcomer's machine would have done already.
 started=$EPOCHREALTIME
 as_root bash -c 'export DEBIAN_FRONTEND=noninteractive
                  apt-get update && apt-get install -y --no-install-recommends sudo' \
@@ -143,35 +153,36 @@ as_root bash -c 'export DEBIAN_FRONTEND=noninteractive
 as_root useradd --create-home --shell /bin/bash newcomer
 echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
 chmod 440 "$root/etc/sudoers.d/newcomer"
-uid=$(as_root id -u newcomer)
-gid=$(as_root id -g newcomer)
 
-# The commit under test, cloned as a newcomer would clone it.
-clone=$root/home/newcomer/quvin
-git clone -q --no-checkout "$source" "$clone"
-git -C "$clone" checkout -q --detach "$(git rev-parse HEAD)"
+# The commit under test, cloned as a newcomer would clone it, for each.
+commit=$(git rev-parse HEAD)
+for home in root home/newcomer; do
+  git clone -q --no-checkout "$source" "$root/$home/quvin"
+  git -C "$root/$home/quvin" checkout -q --detach "$commit"
+done
 as_root chown -R newcomer:newcomer /home/newcomer/quvin
-echo "== user newcomer with sudo, clone of $(git rev-parse --short HEAD) ($(seconds_since "$started") s)"
+echo "== root and newcomer (with sudo), each with a clone of $(git rev-parse --short HEAD) ($(seconds_since "$started") s)"
 
-# as_newcomer LOG COMMAND: runs COMMAND with bash in the clone, as the
-# newcomer, with nothing in the environment but the basics; the output goes
+# as WHO LOG COMMAND: runs COMMAND with bash in WHO's clone, as WHO (root or
+# newcomer), with nothing in the environment but the basics; the output goes
 # to logs/LOG.log and its end is shown when it fails.
-as_newcomer() {
-  local log=$work/logs/$1.log
+as() {
+  local who=$1 log=$work/logs/$2.log home=/home/$1 path=/usr/local/bin:/usr/bin:/bin
+  [ "$who" = root ] && home=/root path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
   started=$EPOCHREALTIME
-  if ! timeout 1800 chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i \
-         HOME=/home/newcomer USER=newcomer LOGNAME=newcomer SHELL=/bin/bash LANG=C.UTF-8 \
-         PATH=/usr/local/bin:/usr/bin:/bin \
-         /bin/bash -c "set -euo pipefail; cd ~/quvin; $2" >"$log" 2>&1; then
+  if ! timeout 1800 chroot --userspec="$(as_root id -u "$who"):$(as_root id -g "$who")" "$root" \
+         /usr/bin/env -i HOME="$home" USER="$who" LOGNAME="$who" SHELL=/bin/bash LANG=C.UTF-8 \
+         PATH="$path" /bin/bash -c "set -euo pipefail; cd ~/quvin; $3" >"$log" 2>&1; then
     tail -60 "$log"
-    fail "$1 failed (whole log: $log)"
+    fail "$2 failed (whole log: $log)"
   fi
-  echo "== $1: $(seconds_since "$started") s"
+  echo "== $2: $(seconds_since "$started") s"
 }
 
 # ---- 1. Build and render ----
-echo "+ $build_command"
-as_newcomer 1-build "$build_command"
+clone=$root/home/newcomer/quvin
+echo "+ (newcomer) $build_command"
+as newcomer 1-build "$build_command"
 label=$clone/label.bmp
 [ -f "$label" ] || fail "the first command wrote no label.bmp"
 size=$(stat -c %s "$label")
@@ -181,8 +192,8 @@ head=$(od -An -tx1 -N6 "$label" | tr -d ' \n')
 echo "label.bmp: 3662 bytes, BM"
 
 # ---- 2. The test suite ----
-echo "+ $test_command"
-as_newcomer 2-test "$test_command"
+echo "+ (root) $test_command"
+as root 2-test "$test_command"
 log=$work/logs/2-test.log
 if grep -E 'CMake Warning|\*\*\*Skipped|Not Run|tests did not run' "$log"; then
   fail "the test command warned of something missing or skipped a test (above)"
@@ -192,12 +203,12 @@ summary=$(grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$log") ||
 echo "$summary, none skipped"
 
 # ---- 3. The Debian package ----
-echo "+ $deb_command"
-as_newcomer 3-deb "$deb_command"
+echo "+ (newcomer) $deb_command"
+as newcomer 3-deb "$deb_command"
 deb=build-deb/packages/quvin_${version}_amd64.deb
 [ -f "$clone/$deb" ] || fail "no $deb after the README's package command"
 
-as_newcomer 4-installed "
+as newcomer 4-installed "
 sudo dpkg -i $deb
 dpkg -L quvin >~/installed.txt
 scratch=\$(mktemp -d)
@@ -221,7 +232,7 @@ cmp cmake.bmp ~/quvin/label.bmp
 echo 'installed: quvin, pkg-config, CMake and ctypes hosts all work'
 "
 
-as_newcomer 5-removed "
+as newcomer 5-removed "
 sudo dpkg -r quvin
 left=0
 while read -r path; do
