@@ -21,8 +21,8 @@
 # (/usr/local/share/ca-certificates, which ca-certificates adds to the
 # root's trust store when it is installed there).
 #
-# The root's /proc, /dev and /dev/shm are mounted for the commands and
-# unmounted when the step ends, however it ends. The debootstrapped root is
+# The root itself (bound onto itself), its /proc, /dev and /dev/shm are
+# mounted for the commands and unmounted when the step ends, however it ends. The debootstrapped root is
 # kept as a tarball (QUVIN_ROOT_CACHE, by default under ~/.cache) and made
 # anew when it is a week old.
 set -euo pipefail
@@ -130,6 +130,10 @@ else
   echo "== root made by debootstrap --variant=minbase bookworm ($(seconds_since "$started") s)"
 fi
 
+# The root is a mount point of its own, as / is on a machine: unshare -m
+# (the ldconfig test's private mount namespace) needs that.
+mount --bind "$root" "$root"
+mount --make-private "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --make-private "$root/dev"
