@@ -23,7 +23,7 @@ foreach(binary IN LISTS CPACK_QUVIN_BINARIES)
     message(FATAL_ERROR "${binary} is not built: build the project before running cpack")
   endif()
 endforeach()
-set(work "${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps")
+get_filename_component(work "${CPACK_PACKAGE_DIRECTORY}/_shlibdeps" ABSOLUTE)
 file(REMOVE_RECURSE "${work}")
 file(WRITE "${work}/debian/control" "")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
