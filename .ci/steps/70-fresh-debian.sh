@@ -115,6 +115,10 @@ cleanup() {
 rm -rf "$work"
 mkdir -p "$work/logs" "$cache_dir"
 trap cleanup EXIT
+# Ended by a signal, the step still unmounts.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # ---- The root ----
 started=$EPOCHREALTIME
@@ -181,6 +185,7 @@ as() {
     fail "$2 failed (whole log: $log)"
   fi
   echo "== $2: $(seconds_since "$started") s"
+  [ "${4:-}" != show ] || tail -1 "$log"
 }
 
 # ---- 1. Build and render ----
@@ -233,8 +238,8 @@ cmake --build cmake-consumer >/dev/null
 cmp cmake.bmp ~/quvin/label.bmp
 # Python finds the library by its name.
 (cd / && python3 -c 'import ctypes; ctypes.CDLL(\"quvin.so\")')
-echo 'installed: quvin, pkg-config, CMake and ctypes hosts all work'
-"
+echo 'installed: quvin from PATH, programs built with pkg-config and with CMake, and ctypes work'
+" show
 
 as newcomer 5-removed "
 sudo dpkg -r quvin
@@ -252,7 +257,7 @@ if (cd / && python3 -c 'import ctypes; ctypes.CDLL(\"quvin.so\")' 2>/dev/null); 
   echo 'ctypes still loads quvin.so'; exit 1
 fi
 echo \"removed: none of its \$(wc -l <~/installed.txt) paths left but shared folders\"
-"
+" show
 
 # ---- The package, looked at from outside ----
 cp "$clone/$deb" "$work/"
@@ -278,15 +283,15 @@ fi
 echo "== $(basename "$deb"): the $(wc -l <<<"$files") expected files"
 dpkg-deb -f "$deb" Package Version Architecture Depends
 
-# lintian, every level; what it still says, and why that stays:
+# lintian, every level. What it still says, and why that stays:
 #  shared-library-lacks-version: the SONAME is quvin.so, the name hosts load.
 #  binary-has-unneeded-section: the .comment section that the C run-time
 #    start files bring in; strip leaves it.
-accepted=shared-library-lacks-version,binary-has-unneeded-section
-if ! said=$(lintian --display-info --pedantic --fail-on error,warning,info,pedantic \
-                    --suppress-tags "$accepted" "$deb" 2>&1); then
-  printf '%s\n' "$said"
-  fail "lintian reports more than the accepted tags ($accepted)"
-fi
+accepted="shared-library-lacks-version binary-has-unneeded-section"
+said=$(lintian --display-info --pedantic --fail-on none "$deb" 2>&1) ||
+  { printf '%s\n' "$said"; fail "lintian did not run"; }
 printf '%s\n' "$said" | sed '/^running with root privileges/d'
+unexpected=$(awk -v ok=" $accepted " '/^[EWIPXO]: / && index(ok, " " $3 " ") == 0' <<<"$said")
+[ -z "$unexpected" ] || fail "lintian reports more than the accepted tags ($accepted):
+$unexpected"
 echo "== lintian: nothing beyond $accepted"
