@@ -46,6 +46,7 @@ seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b 
 [ "$(id -u)" -eq 0 ] || skip "chroot and mount need root"
 command -v debootstrap >/dev/null || skip "debootstrap not found (Debian: debootstrap)"
 command -v lintian >/dev/null || skip "lintian not found (Debian: lintian)"
+command -v dpkg-architecture >/dev/null || skip "dpkg-architecture not found (Debian: dpkg-dev)"
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
 # ---- The README's commands ----
@@ -214,7 +215,7 @@ echo "$summary, none skipped"
 # ---- 3. The Debian package ----
 echo "+ (newcomer) $deb_command"
 as newcomer 3-deb "$deb_command"
-deb=build-deb/packages/quvin_${version}_amd64.deb
+deb=build-deb/packages/quvin_${version}_$(dpkg --print-architecture).deb
 [ -f "$clone/$deb" ] || fail "no $deb after the README's package command"
 
 as newcomer 4-installed "
@@ -236,9 +237,11 @@ cmake -S ~/quvin/examples -B cmake-consumer >/dev/null
 cmake --build cmake-consumer >/dev/null
 ./cmake-consumer/render_label cmake.bmp
 cmp cmake.bmp ~/quvin/label.bmp
+# The loader's cache has quvin.so (the package's trigger ran ldconfig), and
 # Python finds the library by its name.
+/sbin/ldconfig -p | grep -q \"quvin.so .*=> /usr/lib/\$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quvin.so\"
 (cd / && python3 -c 'import ctypes; ctypes.CDLL(\"quvin.so\")')
-echo 'installed: quvin from PATH, programs built with pkg-config and with CMake, and ctypes work'
+echo 'installed: quvin from PATH, programs built with pkg-config and with CMake, the loader cache and ctypes work'
 " show
 
 as newcomer 5-removed "
@@ -262,7 +265,7 @@ echo \"removed: none of its \$(wc -l <~/installed.txt) paths left but shared fol
 # ---- The package, looked at from outside ----
 cp "$clone/$deb" "$work/"
 deb=$work/$(basename "$deb")
-multiarch=x86_64-linux-gnu
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected="./usr/bin/quvin
 ./usr/include/quvin.h
 ./usr/lib/$multiarch/cmake/quvin/quvinConfig.cmake
