@@ -239,7 +239,8 @@ cmake --build cmake-consumer >/dev/null
 cmp cmake.bmp ~/quvin/label.bmp
 # The loader's cache has quvin.so (the package's trigger ran ldconfig), and
 # Python finds the library by its name.
-/sbin/ldconfig -p | grep -q \"quvin.so .*=> /usr/lib/\$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quvin.so\"
+# (/lib is /usr/lib on Debian 12; ldconfig may name either.)
+/sbin/ldconfig -p | grep -qE \"quvin\\.so .*=> (/usr)?/lib/\$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quvin\\.so\\\$\"
 (cd / && python3 -c 'import ctypes; ctypes.CDLL(\"quvin.so\")')
 echo 'installed: quvin from PATH, programs built with pkg-config and with CMake, the loader cache and ctypes work'
 " show
