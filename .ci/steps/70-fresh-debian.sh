@@ -70,7 +70,7 @@ debian_mirror() {
   local f
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -e "$f" ] || continue
-    awk 'BEGIN { RS = ""; FS = "\n"; IGNORECASE = 1 }
+    awk 'BEGIN { RS = ""; FS = "\n" }
          { types = uris = suites = ""; enabled = "yes"
            for (i = 1; i <= NF; i++) {
              line = $i; name = tolower(line); sub(/:.*/, "", name); sub(/^[^:]*:[ \t]*/, "", line)
