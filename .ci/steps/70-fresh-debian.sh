@@ -179,9 +179,12 @@ as() {
   local who=$1 log=$work/logs/$2.log home=/home/$1 path=/usr/local/bin:/usr/bin:/bin
   [ "$who" = root ] && home=/root path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
   started=$EPOCHREALTIME
-  if ! timeout 1800 chroot --userspec="$(as_root id -u "$who"):$(as_root id -g "$who")" "$root" \
-         /usr/bin/env -i HOME="$home" USER="$who" LOGNAME="$who" SHELL=/bin/bash LANG=C.UTF-8 \
-         PATH="$path" /bin/bash -c "set -euo pipefail; cd ~/quvin; $3" >"$log" 2>&1; then
+  # In the background, so that a signal to the step is handled at once (by
+  # the traps, which end what runs in the root) rather than when it is done.
+  timeout 1800 chroot --userspec="$(as_root id -u "$who"):$(as_root id -g "$who")" "$root" \
+      /usr/bin/env -i HOME="$home" USER="$who" LOGNAME="$who" SHELL=/bin/bash LANG=C.UTF-8 \
+      PATH="$path" /bin/bash -c "set -euo pipefail; cd ~/quvin; $3" >"$log" 2>&1 &
+  if ! wait $!; then
     tail -60 "$log"
     fail "$2 failed (whole log: $log)"
   fi
