@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 typedef int32_t (*Ean128Function)(int32_t, const char *, const char *, int32_t, int32_t);
 
@@ -24,7 +25,7 @@ __attribute__((noinline)) int32_t measuredCall(Ean128Function ean128, const char
 
 int main(int argc, char **argv)
 {
-    void *handle;
+    void *handle, *symbol;
     Ean128Function ean128;
     int32_t resolution, fineMode, warm, measured;
     if (argc != 5) {
@@ -36,7 +37,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "dlopen: %s\n", dlerror());
         return 2;
     }
-    ean128 = (Ean128Function)dlsym(handle, "EAN128");
+    /* ISO C has no cast from an object pointer to a function pointer;
+       POSIX guarantees the bytes of dlsym's result are the function's. */
+    symbol = dlsym(handle, "EAN128");
+    memcpy(&ean128, &symbol, sizeof ean128);
     if (ean128 == NULL) {
         fprintf(stderr, "dlsym: %s\n", dlerror());
         return 2;

@@ -7,6 +7,18 @@
 //   zint/file       zint: GS1-128 of the same element string, written as a BMP
 //   zint/memory     zint: the same into its raster buffer, no file
 //
+// and, for many labels (the standard layout, a list of 10,000 files):
+//
+//   labels/EAN128   the 10,000 EAN128 calls, one after another in this process
+//   labels/batch    the quvin command run once with --batch on the 10,000-line list
+//   labels/command  the quvin command run once per label (posix_spawn and wait),
+//                   going through the same 10,000 paths
+//
+// The first two take the whole list per iteration, the last one label; the
+// per_label counter and the closing summary give all three per label, with
+// the batch's time as a multiple of the library call's (`x_call`) and the
+// process per label as a multiple of the batch (`x_batch`).
+//
 // Files go to a fresh directory on /dev/shm when there is one (so the disk
 // does not dominate), else under TMPDIR or /tmp; it is removed at the end.
 // Unless told otherwise on the command line, every case is repeated 25
@@ -28,9 +40,14 @@
 #include <fcntl.h>
 #include <map>
 #include <ostream>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 #ifdef QUVIN_BENCH_ZINT
 #include <zint.h>
@@ -57,6 +74,12 @@ const char ELEMENT_STRING[] = "[91]959909132340123456789012345601123100125008";
 std::string scratchDir;
 std::vector<std::string> caseNames;  // in the order of registration
 
+// The many-labels cases: one list of LIST_LABELS lines, the example data
+// and a file of its own for each.
+constexpr int LIST_LABELS = 10000;
+std::vector<std::string> labelPaths;
+std::string listPath;
+
 std::string scratchPath(const char *kind, const char *layout)
 {
     return scratchDir + "/" + kind + "-" + layout + ".bmp";
@@ -75,8 +98,31 @@ bool makeScratchDir()
     return true;
 }
 
+// Writes the list for the many-labels cases; false when it cannot.
+bool makeLabelList()
+{
+    const std::string dir = scratchDir + "/labels";
+    if (mkdir(dir.c_str(), 0700) != 0)
+        return false;
+    listPath = scratchDir + "/labels.txt";
+    std::FILE *list = std::fopen(listPath.c_str(), "w");
+    if (list == nullptr)
+        return false;
+    char name[32];
+    for (int i = 0; i < LIST_LABELS; ++i) {
+        std::snprintf(name, sizeof name, "/%05d.bmp", i);
+        labelPaths.push_back(dir + name);
+        std::fprintf(list, "%s %s\n", DATA, labelPaths.back().c_str());
+    }
+    return std::fclose(list) == 0;
+}
+
 void removeScratchDir()
 {
+    for (const std::string &path : labelPaths)
+        std::remove(path.c_str());
+    rmdir((scratchDir + "/labels").c_str());
+    std::remove(listPath.c_str());
     for (const Layout &l : LAYOUTS)
         for (const char *kind : {"floor", "EAN128"})
             std::remove(scratchPath(kind, l.name).c_str());
@@ -145,6 +191,77 @@ void renderCase(benchmark::State &state, const Layout *layout)
     }
 }
 
+/*---- Many labels ----*/
+
+void labelsCallCase(benchmark::State &state)
+{
+    static const Ean128Function ean128 = loadEan128();
+    if (ean128 == nullptr) {
+        state.SkipWithError("cannot load EAN128 from quvin.so");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string &path : labelPaths) {
+            if (ean128(10, DATA, path.c_str(), 300, 0) != RESULT_OK) {
+                state.SkipWithError("EAN128 failed");
+                return;
+            }
+        }
+    }
+    state.counters["per_label"] = benchmark::Counter(LIST_LABELS, benchmark::Counter::kIsIterationInvariantRate |
+                                                                      benchmark::Counter::kInvert);
+}
+
+// Runs the quvin command with `args` (its stderr to /dev/null) and waits for
+// it; true when it exits 0.
+bool runCommand(std::vector<const char *> args)
+{
+    args.insert(args.begin(), QUVIN_CLI_PATH);
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, QUVIN_CLI_PATH, &actions, nullptr,
+                                    const_cast<char *const *>(args.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void labelsBatchCase(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!runCommand({"--batch", listPath.c_str()})) {
+            state.SkipWithError("quvin --batch failed");
+            return;
+        }
+    }
+    state.counters["per_label"] = benchmark::Counter(LIST_LABELS, benchmark::Counter::kIsIterationInvariantRate |
+                                                                      benchmark::Counter::kInvert);
+}
+
+void labelsCommandCase(benchmark::State &state)
+{
+    size_t next = 0;
+    for (auto _ : state) {
+        if (!runCommand({DATA, labelPaths[next].c_str()})) {
+            state.SkipWithError("quvin failed");
+            return;
+        }
+        next = (next + 1) % labelPaths.size();
+    }
+    state.counters["per_label"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
+// Labels per iteration of a case: the whole list for the first two
+// many-labels cases, one for everything else.
+int labelsPerIteration(const std::string &name)
+{
+    return name == "labels/EAN128" || name == "labels/batch" ? LIST_LABELS : 1;
+}
+
 #ifdef QUVIN_BENCH_ZINT
 // One symbol struct for the whole case, cleared before each encoding, as a
 // host reusing it would; scale 0.5 draws one pixel per module, like the
@@ -175,7 +292,9 @@ void zintCase(benchmark::State &state, bool toFile)
 /*---- Report: the ratio to the floor ----*/
 
 // The console report, with each EAN128 result given its time as a multiple
-// of the floor's for the same layout (`x_floor`), from medians when the cases
+// of the floor's for the same layout (`x_floor`), the batch's as a multiple
+// of the library call's (`x_call`) and the process per label's as a multiple
+// of the batch's (`x_batch`), all per label and from medians when the cases
 // are repeated, and a summary of those figures after the last case.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -191,11 +310,12 @@ public:
             if (run.error_occurred || !(median || single))
                 continue;
             const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
+            const double time = run.GetAdjustedRealTime() / labelsPerIteration(name);
             medians_[name] = time;
-            const double ratio = floorRatio(name);
+            const Baseline b = baselineOf(name);
+            const double ratio = ratioTo(name, b);
             if (ratio > 0)
-                run.counters["x_floor"] = benchmark::Counter(ratio);
+                run.counters[b.counter] = benchmark::Counter(ratio);
         }
         ConsoleReporter::ReportRuns(shown);
     }
@@ -204,16 +324,17 @@ public:
 
     void Finalize() override
     {
-        GetOutputStream() << "\nmedian real time per call, microseconds\n";
+        GetOutputStream() << "\nmedian real time per call (labels/*: per label), microseconds\n";
         char line[128];
         for (const std::string &name : caseNames) {
             if (medians_.count(name) == 0)
                 continue;
-            const double ratio = floorRatio(name);
+            const Baseline b = baselineOf(name);
+            const double ratio = ratioTo(name, b);
             std::snprintf(line, sizeof line, "  %-20s %9.2f", name.c_str(), medians_[name]);
             GetOutputStream() << line;
             if (ratio > 0) {
-                std::snprintf(line, sizeof line, "   %.2f x floor", ratio);
+                std::snprintf(line, sizeof line, "   %.2f x %s", ratio, b.name.c_str());
                 GetOutputStream() << line;
             }
             GetOutputStream() << "\n";
@@ -222,16 +343,35 @@ public:
     }
 
 private:
-    // EAN128/LAYOUT over floor/LAYOUT, or 0 when either is missing.
-    double floorRatio(const std::string &name) const
+    // The case another is measured against, and the counter for the ratio.
+    struct Baseline {
+        std::string name;
+        const char *counter;
+    };
+
+    // EAN128/LAYOUT against floor/LAYOUT, the batch against the library
+    // call, the process per label against the batch; no name for the rest.
+    static Baseline baselineOf(const std::string &name)
     {
         const std::string prefix = "EAN128/";
-        if (name.compare(0, prefix.size(), prefix) != 0)
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            return {"floor/" + name.substr(prefix.size()), "x_floor"};
+        if (name == "labels/batch")
+            return {"labels/EAN128", "x_call"};
+        if (name == "labels/command")
+            return {"labels/batch", "x_batch"};
+        return {"", nullptr};
+    }
+
+    // The case's median over its baseline's, or 0 when either is missing.
+    double ratioTo(const std::string &name, const Baseline &b) const
+    {
+        if (b.name.empty())
             return 0;
-        const auto floor = medians_.find("floor/" + name.substr(prefix.size()));
-        const auto call = medians_.find(name);
-        return floor == medians_.end() || call == medians_.end() || floor->second <= 0
-                   ? 0 : call->second / floor->second;
+        const auto base = medians_.find(b.name);
+        const auto run = medians_.find(name);
+        return base == medians_.end() || run == medians_.end() || base->second <= 0
+                   ? 0 : run->second / base->second;
     }
 
     std::map<std::string, double> medians_;
@@ -252,6 +392,12 @@ void registerCases()
         registerCase("floor/" + layout, floorCase, &l);
         registerCase("EAN128/" + layout, ean128Case, &l);
         registerCase("render/" + layout, renderCase, &l);
+    }
+    for (const auto &c : {std::make_pair("labels/EAN128", labelsCallCase), std::make_pair("labels/batch", labelsBatchCase),
+                          std::make_pair("labels/command", labelsCommandCase)}) {
+        caseNames.push_back(c.first);
+        // Real time: the commands run in processes of their own.
+        benchmark::RegisterBenchmark(c.first, c.second)->Unit(benchmark::kMicrosecond)->UseRealTime();
     }
 #ifdef QUVIN_BENCH_ZINT
     for (const bool toFile : {true, false}) {
@@ -283,8 +429,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
-    if (!makeScratchDir()) {
-        std::perror("quvin_bench: cannot make a scratch directory");
+    if (!makeScratchDir() || !makeLabelList()) {
+        std::perror("quvin_bench: cannot make a scratch directory and its list of labels");
         return 1;
     }
     registerCases();

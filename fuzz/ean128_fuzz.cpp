@@ -9,6 +9,18 @@
 //   bit 6   resolution: a raw value (else 300, 400, 600 or 1200 by bits 0-1)
 //   bit 5   fineMode:   a raw value (else 0 to 3 by bits 2-3)
 //   bit 4   path: the scratch directory itself, which cannot be opened as a file
+//
+// On success the file must have the layout's size, and for digit data its
+// bars must read back, through the tests' own decoder, as "91", the data and
+// the check digit worked out here.
+//
+// Built with QUVIN_FUZZ_PLANTED_FAULT, the target spoils the bars it reads
+// back in the fine layout with bar reduction, as a fault in the library's
+// drawing would; .ci/steps/31-fuzz-self-check.sh uses that build to show
+// that the fuzz step fails and keeps the input.
+#include "support/bmp_reader.h"
+#include "support/symbol_decoder.h"
+
 #include "quvin.h"
 
 #include <cstdint>
@@ -18,6 +30,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,9 +46,11 @@ struct Reader {
     }
 };
 
-[[noreturn]] void broken(const char *what, int32_t result)
+[[noreturn]] void broken(const char *what, int32_t result, const std::string &detail = "")
 {
     std::fprintf(stderr, "invariant broken: %s (result %d)\n", what, int(result));
+    if (!detail.empty())
+        std::fprintf(stderr, "  %s\n", detail.c_str());
     std::abort();
 }
 
@@ -105,6 +120,29 @@ int32_t callOnce(int32_t layoutCode, const char *data, int32_t resolution, int32
     return result;
 }
 
+// The bars of a written file must carry "91", the 41 data digits and their
+// check digit.
+void checkBars(const std::string &file, int pixelsPerModule, bool barReduction, const std::string &data)
+{
+    BmpImage image;
+    if (!image.parse(std::vector<uint8_t>(file.begin(), file.end())) || image.width != 300 * pixelsPerModule)
+        broken("a written file that is no 1-bit BMP of the layout's width", RESULT_OK);
+#ifdef QUVIN_FUZZ_PLANTED_FAULT
+    // The planted fault: module 41 (the lower half of byte 20) of every bar
+    // row turned over.
+    if (barReduction)
+        for (int y = 0; y < 65; ++y)
+            image.bytes[image.dataOffset + size_t(image.height - 1 - y) * size_t(image.stride) + 20] ^= 0x0F;
+#endif
+    const DecodedSymbol symbol = decodeBars(image, pixelsPerModule, barReduction);
+    if (!symbol.ok())
+        broken("the bars do not read as a GS1-128 symbol", RESULT_OK, symbol.error);
+    const std::string expected = gs1ElementString(data);
+    if (symbol.elementString != expected)
+        broken("the bars carry another element string", RESULT_OK,
+               "read " + symbol.elementString + ", expected " + expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
@@ -146,9 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if ((result == RESULT_BAD_LAYOUT || result == RESULT_BAD_ARGUMENT || result == RESULT_BAD_DATA) && firstExists)
         broken("a refused call created a file", result);
     if (result == RESULT_OK) {
-        const size_t expected = resolution == 600 && fineMode != 0 ? 13742 : 3662;
-        if (!firstExists || first.size() != expected)
+        const bool fine = resolution == 600 && fineMode != 0;
+        if (!firstExists || first.size() != (fine ? 13742u : 3662u))
             broken("a written file of the wrong size", result);
+        if (allDigits)
+            checkBars(first, fine ? 4 : 1, fine && fineMode == 1, data.substr(0, length));
     }
 
     // The same input again gives the same result and the same bytes.

@@ -26,6 +26,12 @@
 
 #include <stdint.h>
 
+/* The version of the library this header describes. */
+#define QUVIN_VERSION_MAJOR 1
+#define QUVIN_VERSION_MINOR 0
+#define QUVIN_VERSION_PATCH 0
+#define QUVIN_VERSION_STRING "1.0.0"
+
 #if defined(_WIN32) && defined(QUVIN_BUILDING)
 #  define QUVIN_API __declspec(dllexport)
 #elif defined(_WIN32)
@@ -81,6 +87,19 @@ enum {
  *
  * Returns RESULT_OK or one of the codes above. After 101, 102 or 110 no file
  * has been touched; after 202 to 204 the file holds what was written.
+ *
+ * After 201 to 204, errno (POSIX) or GetLastError() (Windows; Err.LastDllError
+ * in VBA) holds the error of the system call that failed, e.g. ENOENT for a
+ * missing folder, ENOSPC for a full disk, EFBIG for a file-size limit, EPIPE
+ * for a pipe without a reader; nothing after that call changes it. After 0
+ * and 1xx their values mean nothing.
+ *
+ * A write refused because of a file-size limit (SIGXFSZ) or a pipe without a
+ * reader (SIGPIPE) is reported by its code, whatever the host's signal
+ * dispositions: the library blocks both signals in the calling thread around
+ * its write and consumes one that the write raised. The thread's signal mask
+ * is restored and the dispositions are never touched; a signal of either
+ * kind that was already pending before the call is still pending after it.
  */
 QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *data, const char *path,
                                     int32_t resolution, int32_t fineMode) QUVIN_NOEXCEPT;

@@ -39,6 +39,32 @@ protected:
 
 const std::string ZEROS(41, '0');
 
+// Whether legend line 0 of an image of EXAMPLE_DATA, "(91)959909-13234012345...",
+// shows in cell 15 a 4 and in cell 23 a 7, glyph rows 0 to 10 on image rows
+// 65 to 75, each glyph column `scale` pixels wide: the two glyphs as the
+// font has them, copied here.
+::testing::AssertionResult legendShowsFourAndSeven(const BmpImage &image, int scale)
+{
+    static const char *const FOUR[] = {"000000000", "000000100", "000001100", "000001100",
+                                       "000010100", "000010100", "000100100", "000111110",
+                                       "000000100", "000000100", "000000000"};
+    static const char *const SEVEN[] = {"000000000", "000111100", "000000100", "000000100",
+                                        "000001000", "000001000", "000001000", "000010000",
+                                        "000010000", "000010000", "000000000"};
+    struct Cell { int index; const char *const *rows; char digit; };
+    for (const Cell &cell : {Cell{15, FOUR, '4'}, Cell{23, SEVEN, '7'}})
+        for (int r = 0; r < 11; ++r) {
+            std::string expected;
+            for (const char *p = cell.rows[r]; *p != '\0'; ++p)
+                expected.append(size_t(scale), *p);
+            const std::string actual = image.pixels(65 + r).substr(size_t(9 * scale * cell.index), expected.size());
+            if (actual != expected)
+                return ::testing::AssertionFailure() << "glyph row " << r << " of the " << cell.digit << " in cell "
+                                                     << cell.index << "\n  actual   " << actual << "\n  expected " << expected;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 /*---- Argument checks ----*/
@@ -139,9 +165,9 @@ TEST_F(Ean128, StandardImageHasTheBarsOverTheLegend)
     for (int y = 0; y < 25; ++y)
         ASSERT_EQ(std::memcmp(image.row(65 + y), canvas.rows[y], 40), 0) << "legend row " << y;
 
-    // Under the bars: the top of "(91)", and three white rows at the bottom.
-    EXPECT_TRUE(image.black(6, 65));   // '(' reaches row 0 at column 6
-    EXPECT_TRUE(image.black(31, 75));  // ')' (cell 3) reaches row 10 at column 4
+    // Directly under the bars the legend stands the right way up: the 4 and
+    // the 7 look different upside down. Three white rows at the bottom.
+    EXPECT_TRUE(legendShowsFourAndSeven(image, 1));
     for (int y = 87; y < 90; ++y)
         EXPECT_EQ(image.pixels(y), std::string(300, '0'));
     // Padding bits beyond the 300th pixel are white in every row.
@@ -168,6 +194,7 @@ TEST_F(Ean128, FineImageWidensEveryModuleToFourPixels)
         }
 
     // The legend is never reduced: it is the same in both fine images.
+    EXPECT_TRUE(legendShowsFourAndSeven(plain, 4));
     for (int y = 65; y < 90; ++y)
         ASSERT_EQ(plain.pixels(y), reduced.pixels(y)) << y;
     for (int y = 0; y < 90; ++y)

@@ -1,11 +1,12 @@
 // Real bar code readers (zbar, zxing-cpp) decode the library's files, and an
 // independent encoder (zint) agrees on every module: the proof that a file
 // reported as written is a GS1-128 symbol of exactly the intended element
-// string. The element string and its check digit are worked out here, apart
-// from the library.
+// string. The element string and its check digit are worked out on the test
+// side (support/symbol_decoder.h), apart from the library.
 #include "support/bmp_reader.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "support/symbol_decoder.h"
 #include "support/tools.h"
 
 #include "quvin.h"
@@ -52,17 +53,6 @@ std::vector<std::string> sampleData()
         data.push_back(digits);
     }
     return data;
-}
-
-// "91", the data and the GS1 mod-10 check digit: weights 3, 1, 3, ... from
-// the rightmost digit leftwards.
-std::string elementString(const std::string &data)
-{
-    const std::string digits = "91" + data;
-    int sum = 0;
-    for (size_t i = 0; i < digits.size(); ++i)
-        sum += (digits[digits.size() - 1 - i] - '0') * (i % 2 == 0 ? 3 : 1);
-    return digits + char('0' + (10 - sum % 10) % 10);
 }
 
 // Renders `data` in `layout` into the scratch directory; the path, or "" on failure.
@@ -145,9 +135,9 @@ std::string modulesFromDump(const std::string &dump)
 
 TEST(ElementString, IndependentCheckDigitMatchesPublishedValues)
 {
-    EXPECT_EQ(elementString("95990913234012345678901234560112310012500").back(), '8');
-    EXPECT_EQ(elementString("00000000000000000000000000000000000000000").back(), '2');
-    EXPECT_EQ(elementString("28832162431568943564049676717739052833198").back(), '9');
+    EXPECT_EQ(gs1ElementString("95990913234012345678901234560112310012500").back(), '8');
+    EXPECT_EQ(gs1ElementString("00000000000000000000000000000000000000000").back(), '2');
+    EXPECT_EQ(gs1ElementString("28832162431568943564049676717739052833198").back(), '9');
 }
 
 // zxing-cpp reads every file as it is, in every layout, as GS1-128: Code 128
@@ -165,7 +155,7 @@ TEST(Readers, ZxingReadsEveryLayoutAsGs1_128)
             const std::string out = commandOutput(shellQuote(zxing) + " -format Code128 " + shellQuote(path) + " 2>&1");
             std::smatch m;
             ASSERT_TRUE(std::regex_search(out, m, text)) << "not decoded:\n" << out;
-            EXPECT_EQ(m[1].str(), elementString(data));
+            EXPECT_EQ(m[1].str(), gs1ElementString(data));
             ASSERT_TRUE(std::regex_search(out, m, format)) << out;
             EXPECT_EQ(m[1].str(), "Code128");
             ASSERT_TRUE(std::regex_search(out, m, identifier)) << out;
@@ -196,7 +186,7 @@ TEST(Readers, ZbarReadsEveryLayoutAsGs1_128)
             const std::string out = commandOutput(shellQuote(zbar) + " --xml -q " + shellQuote(path) + " 2>/dev/null");
             std::smatch m, attribute;
             ASSERT_TRUE(std::regex_search(out, m, symbol)) << "not decoded:\n" << out;
-            EXPECT_EQ(m[2].str(), elementString(data));
+            EXPECT_EQ(m[2].str(), gs1ElementString(data));
             const std::string attributes = m[1].str();
             ASSERT_TRUE(std::regex_search(attributes, attribute, type)) << out;
             EXPECT_EQ(attribute[1].str(), "CODE-128");
@@ -215,8 +205,8 @@ TEST(Peer, ZintDrawsTheSameModules)
     for (const std::string &data : sampleData()) {
         SCOPED_TRACE(data);
         const std::string expected = modulesFromDump(
-            commandOutput(shellQuote(zint) + " -b GS1_128 --dump -d " + shellQuote("[91]" + elementString(data).substr(2))));
-        ASSERT_EQ(expected.size(), 288u) << "zint's dump of [91]" << elementString(data).substr(2);
+            commandOutput(shellQuote(zint) + " -b GS1_128 --dump -d " + shellQuote("[91]" + gs1ElementString(data).substr(2))));
+        ASSERT_EQ(expected.size(), 288u) << "zint's dump of [91]" << gs1ElementString(data).substr(2);
         for (const Layout &layout : LAYOUTS) {
             SCOPED_TRACE(layout.name);
             const std::string path = render(scratch, data, layout);

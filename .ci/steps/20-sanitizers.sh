@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# The whole test suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, any report fatal; then the command-line
+# The test suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# any report fatal, built with g++ and with clang; then the command-line
 # program rendering each layout under valgrind's memory checker.
+#
+# g++ links the shared sanitizer run time into quvin.so; clang leaves it to
+# the program, which is why QUVIN_SANITIZE links the library without
+# --no-undefined. Either way the tests that load quvin.so with dlopen run
+# against the instrumented library.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build-sanitize
-flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-      -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" -j
 export ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 # The Python example and the installed-tree consumers put the instrumented
 # library into hosts built without the sanitizers, which cannot load it;
 # the ordinary build runs them.
-ctest --test-dir "$build" --output-on-failure --no-tests=error -E '^(example_python|install_.*_consumer)$'
+uninstrumented_hosts='example_python|install_.*_consumer'
+
+sanitized_suite() {
+  local build=$1 c=$2 cxx=$3 exclude=$4
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER="$c" -DCMAKE_CXX_COMPILER="$cxx" \
+        -DQUVIN_SANITIZE=address,undefined -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON \
+        -DQUVIN_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -E "^($exclude)\$"
+}
+
+echo "== g++, AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitized_suite build-sanitize gcc g++ "$uninstrumented_hosts"
+
+echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitized_suite build-sanitize-clang clang clang++ "$uninstrumented_hosts"
 
 # valgrind on an ordinary build of the command.
 plain=build-valgrind
-cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVIN_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVIN_WERROR=ON \
+      -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$plain" --target quvin-cli -j
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-cmake -S . -B build -DQUVIN_BUILD_BENCH=ON
-cmake --build build -j --target quvin_bench quvin_callgrind_driver
+cmake -S . -B build -DQUVIN_BUILD_BENCH=ON -DQUVIN_WERROR=ON
+cmake --build build -j2 --target quvin_bench quvin_callgrind_driver
 # A short run, to show the benchmark builds and runs; its times are rough
 # (see the README for a full run).
 ./build/bench/quvin_bench --benchmark_min_time=0.05 --benchmark_repetitions=3

@@ -47,11 +47,12 @@ done
 # ---- Builds: quvin.so with the host for Linux, quvin.dll for each Windows ----
 echo "== building for Linux, 64-bit and 32-bit Windows"
 started=$EPOCHREALTIME
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
+cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON \
+      >/dev/null
 cmake --build "$work/linux" -j2 --target quvin quvin_dll_host >/dev/null
 for arch in x86_64 i686; do
   cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON >/dev/null
   cmake --build "$work/$arch" -j2 >/dev/null
 done
 echo "== built in $(seconds_since "$started") s"
@@ -100,18 +101,26 @@ timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
 echo "== wine ready in $(seconds_since "$started") s (prefix $WINEPREFIX)"
 
 "$work/linux/tests/quvin_dll_host" "$work/linux/quvin.so" "$run/linux" >"$run/linux.txt"
+# The series of the host examples: the C host's without the rows of data
+# bytes above 0x7F, which text strings in most host languages cannot carry
+# (tests/scripts/host_series.cmake says why).
+bytes_only='high-bytes|high-bytes-fine|bad-data-high-byte'
+grep -v -E "^($bytes_only): " "$run/linux.txt" >"$run/hosts.txt"
+cp -r "$run/linux" "$run/hosts"
+rm -f "$run/hosts/high-bytes.bmp" "$run/hosts/high-bytes-fine.bmp"
 
-# run_series ARCH NAME PROGRAM ARGS...: runs PROGRAM ARGS... NAME in
-# $run/ARCH, output in NAME.txt and NAME.err, and compares the lines and the
-# files NAME/ with quvin.so's.
+# [REFERENCE=hosts] run_series ARCH NAME PROGRAM ARGS...: runs PROGRAM
+# ARGS... NAME in $run/ARCH, output in NAME.txt and NAME.err, and compares
+# the lines and the files NAME/ with quvin.so's (with the host examples'
+# series when REFERENCE=hosts).
 run_series() {
-  local arch=$1 name=$2
+  local arch=$1 name=$2 reference=${REFERENCE:-linux}
   shift 2
   mkdir "$run/$arch/$name"
   (cd "$run/$arch" && timeout 300 wine "$@" "$name" 2>"$name.err" | tr -d '\r' >"$name.txt") ||
     { cat "$run/$arch/$name.err" >&2; fail "$arch: $* $name failed"; }
-  diff -u "$run/linux.txt" "$run/$arch/$name.txt"
-  diff -r "$run/linux" "$run/$arch/$name"
+  diff -u "$run/$reference.txt" "$run/$arch/$name.txt"
+  diff -r "$run/$reference" "$run/$arch/$name"
 }
 
 for arch in x86_64 i686; do
@@ -162,7 +171,7 @@ sed -n '1p;$p' "$i686/standin.err"
 # ---- 32-bit: Free Pascal's program with the Delphi declaration ----
 cp "$work/fpc-win32/call_series.exe" "$i686/"
 started=$EPOCHREALTIME
-run_series i686 pascal call_series.exe
+REFERENCE=hosts run_series i686 pascal call_series.exe
 echo "== i686: the Free Pascal win32 program: the results and files of quvin.so" \
      "($(seconds_since "$started") s)"
 

@@ -26,6 +26,8 @@ static class CallSeries
     const string Example = "95990913234012345678901234560112310012500";
     const string Byte0A = "56508899579032892184011070434192541224824";
     const string BadPair = "9A990913234012345678901234560112310012500";
+    // Every letter token: Start C, FNC1, the check values 100 and 101, stop.
+    const string Letters = "STFCH0H1PSS9F7P0959132340123456789012345H";
 
     // Where a call writes: OUTDIR/<name>.bmp, a null path, a file in a
     // folder that does not exist, or OUTDIR itself.
@@ -48,6 +50,8 @@ static class CallSeries
         new Call("fine-reduced",        10, Example,        Target.Own,              600, 1),
         new Call("fine",                10, Example,        Target.Own,              600, 2),
         new Call("byte-0a",             10, Byte0A,         Target.Own,              300, 0),
+        new Call("letter-pairs",        10, Letters,        Target.Own,              300, 0),
+        new Call("letter-pairs-fine",   10, Letters,        Target.Own,              600, 2),
         new Call("bad-layout",          9,  "0123",         Target.Own,              500, 0),
         new Call("data-40",             10, Example.Substring(1), Target.Own,        300, 0),
         new Call("data-42",             10, Example + "0",  Target.Own,              300, 0),

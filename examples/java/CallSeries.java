@@ -33,6 +33,8 @@ public class CallSeries {
     static final String EXAMPLE = "95990913234012345678901234560112310012500";
     static final String BYTE_0A = "56508899579032892184011070434192541224824";
     static final String BAD_PAIR = "9A990913234012345678901234560112310012500";
+    // Every letter token: Start C, FNC1, the check values 100 and 101, stop.
+    static final String LETTERS = "STFCH0H1PSS9F7P0959132340123456789012345H";
 
     // Where a call writes: OUTDIR/<name>.bmp, a null path, a file in a folder
     // that does not exist, or OUTDIR itself.
@@ -59,6 +61,8 @@ public class CallSeries {
         new Call("fine-reduced",        10, EXAMPLE,               Target.OWN,               600, 1),
         new Call("fine",                10, EXAMPLE,               Target.OWN,               600, 2),
         new Call("byte-0a",             10, BYTE_0A,               Target.OWN,               300, 0),
+        new Call("letter-pairs",        10, LETTERS,               Target.OWN,               300, 0),
+        new Call("letter-pairs-fine",   10, LETTERS,               Target.OWN,               600, 2),
         new Call("bad-layout",          9,  "0123",                Target.OWN,               500, 0),
         new Call("data-40",             10, EXAMPLE.substring(1),  Target.OWN,               300, 0),
         new Call("data-42",             10, EXAMPLE + "0",         Target.OWN,               300, 0),

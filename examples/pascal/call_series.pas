@@ -28,6 +28,8 @@ function EAN128(layoutCode: Integer; data, path: PAnsiChar; resolution, fineMode
 const
   Example = '95990913234012345678901234560112310012500';
   Byte0A = '56508899579032892184011070434192541224824';
+  { Every letter token: Start C, FNC1, the check values 100 and 101, stop. }
+  Letters = 'STFCH0H1PSS9F7P0959132340123456789012345H';
   BadPair = '9A990913234012345678901234560112310012500';
 
 type
@@ -44,11 +46,13 @@ type
 
 const
   { data-40 is Example without its first character. }
-  Calls: array[0..14] of TCall = (
+  Calls: array[0..16] of TCall = (
     (Name: 'standard';            LayoutCode: 10; Data: Example;                                       Target: Own;              Resolution: 300; FineMode: 0),
     (Name: 'fine-reduced';        LayoutCode: 10; Data: Example;                                       Target: Own;              Resolution: 600; FineMode: 1),
     (Name: 'fine';                LayoutCode: 10; Data: Example;                                       Target: Own;              Resolution: 600; FineMode: 2),
     (Name: 'byte-0a';             LayoutCode: 10; Data: Byte0A;                                        Target: Own;              Resolution: 300; FineMode: 0),
+    (Name: 'letter-pairs';        LayoutCode: 10; Data: Letters;                                       Target: Own;              Resolution: 300; FineMode: 0),
+    (Name: 'letter-pairs-fine';   LayoutCode: 10; Data: Letters;                                       Target: Own;              Resolution: 600; FineMode: 2),
     (Name: 'bad-layout';          LayoutCode: 9;  Data: '0123';                                        Target: Own;              Resolution: 500; FineMode: 0),
     (Name: 'data-40';             LayoutCode: 10; Data: '5990913234012345678901234560112310012500';    Target: Own;              Resolution: 300; FineMode: 0),
     (Name: 'data-42';             LayoutCode: 10; Data: Example + '0';                                 Target: Own;              Resolution: 300; FineMode: 0),

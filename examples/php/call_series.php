@@ -24,6 +24,8 @@ function loadQuvin(string $library): FFI
 const EXAMPLE = '95990913234012345678901234560112310012500';
 const BYTE_0A = '56508899579032892184011070434192541224824';
 const BAD_PAIR = '9A990913234012345678901234560112310012500';
+// Every letter token: Start C, FNC1, the check values 100 and 101, stop.
+const LETTERS = 'STFCH0H1PSS9F7P0959132340123456789012345H';
 
 // Where a call writes: OUTDIR/<name>.bmp, a null path, a file in a folder
 // that does not exist, or OUTDIR itself.
@@ -40,6 +42,8 @@ function calls(): array
         ['fine-reduced',         10,    EXAMPLE,                 OWN,               600, 1],
         ['fine',                 10,    EXAMPLE,                 OWN,               600, 2],
         ['byte-0a',              10,    BYTE_0A,                 OWN,               300, 0],
+        ['letter-pairs',         10,    LETTERS,                 OWN,               300, 0],
+        ['letter-pairs-fine',    10,    LETTERS,                 OWN,               600, 2],
         ['bad-layout',           9,     '0123',                  OWN,               500, 0],
         ['data-40',              10,    substr(EXAMPLE, 1),      OWN,               300, 0],
         ['data-42',              10,    EXAMPLE . '0',           OWN,               300, 0],

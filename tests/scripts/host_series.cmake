@@ -1,6 +1,6 @@
 # cmake -DREFERENCE=<quvin_dll_host> -DLIBRARY=<quvin.so> -DCLI=<quvin command>
 #       -DWORK_DIR=<folder> [-DENV=<VAR=value;...>] [-DMISSING=<what is missing>]
-#       [-DREQUIRE=<file> -DREQUIRE_MESSAGE=<how to get it>]
+#       [-DREQUIRE=<file> -DREQUIRE_MESSAGE=<how to get it>] [-DALL_ROWS=ON]
 #       -P host_series.cmake -- PROGRAM ARGS...
 #
 # A host program in some language makes the fixed series of calls of
@@ -46,6 +46,20 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "the reference host failed (${status}): ${REFERENCE} ${LIBRARY}")
 endif()
 
+# The rows with data bytes above 0x7F are the C hosts' alone (ALL_ROWS): C#,
+# Java and JavaScript strings are Unicode and cross to the library as UTF-8
+# on Linux, two bytes for each of these characters, so a host in those
+# languages would have to pass bytes, not text. Every other row is the
+# series of every host.
+set(bytes_only_rows "high-bytes" "high-bytes-fine" "bad-data-high-byte")
+if(ALL_ROWS)
+  set(bytes_only_rows "")
+endif()
+foreach(row IN LISTS bytes_only_rows)
+  string(REGEX REPLACE "(^|\n)${row}: [^\n]*\n" "\\1" expected "${expected}")
+  file(REMOVE "${WORK_DIR}/reference/${row}.bmp")
+endforeach()
+
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${ENV} ${command} "${WORK_DIR}/host"
                 RESULT_VARIABLE status OUTPUT_VARIABLE printed)
 string(REPLACE ";" " " shown "${command}")
@@ -80,7 +94,9 @@ set(images
     "standard ${EXAMPLE_DATA} 300 0"
     "fine-reduced ${EXAMPLE_DATA} 600 1"
     "fine ${EXAMPLE_DATA} 600 2"
-    "byte-0a 56508899579032892184011070434192541224824 300 0")
+    "byte-0a 56508899579032892184011070434192541224824 300 0"
+    "letter-pairs STFCH0H1PSS9F7P0959132340123456789012345H 300 0"
+    "letter-pairs-fine STFCH0H1PSS9F7P0959132340123456789012345H 600 2")
 foreach(image IN LISTS images)
   separate_arguments(image)
   list(GET image 0 name)

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Other processors: cross-builds quvin.so, the quvin command and the C hosts
+# for 64-bit ARM, 32-bit ARM (hard float) and big-endian 64-bit IBM Z with
+# Debian's cross compilers, and runs them under qemu-user. The fixed series
+# of calls of tests/dll_host.c through each library loaded at run time, and
+# the command in all three layouts, must give every result and every byte
+# of every file that the x86-64 build gives. On s390x the unit tests run
+# too, against GoogleTest built from Debian's sources with the cross
+# compiler.
+#
+# Where a cross compiler, qemu-user or the GoogleTest sources are missing,
+# the step says so and skips; under CI=true it fails instead.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+work=build-cross
+# architecture name of qemu-user, Debian's triplet
+targets=("aarch64 aarch64-linux-gnu" "arm arm-linux-gnueabihf" "s390x s390x-linux-gnu")
+data=95990913234012345678901234560112310012500
+# Bytes above 0x7F after letter tokens, and letter tokens alone, for the
+# command (the library gets these and more from dll_host).
+high=$'F\xe9S\x80P\xffH\xa0''959132340123456789012345678901234'
+letters=STFCH0H1PSS9F7P0959132340123456789012345H
+layouts=("standard:--resolution 300 --fine-mode 0"
+         "fine-reduced:--resolution 600 --fine-mode 1"
+         "fine:--resolution 600 --fine-mode 2")
+
+# Tests of the cross builds that are not run under qemu: each starts a
+# program of the build through a program of the build machine (/bin/sh,
+# cmake, python3), which cannot start or load code for another processor
+# (qemu-user is not registered with the kernel's binfmt_misc). The Cli tests
+# run the command through the shell; the example and install tests run the
+# command or a consumer program from cmake, or load the library into the
+# build machine's python3; the host tests run a host program of the build
+# machine, or the C hosts from cmake. The comparison below runs the command
+# and the C host itself.
+# The reader and peer tests do run: the readers and zint they start are
+# programs of the build machine, given files the s390x library wrote.
+not_under_qemu='^(Cli(Batch)?\..*|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
+
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "60-cross: $1" >&2
+    exit 1
+  fi
+  echo "SKIPPED: $1"
+  exit 0
+}
+
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+
+for target in "${targets[@]}"; do
+  read -r arch triplet <<<"$target"
+  command -v "$triplet-g++" >/dev/null || skip "$triplet-g++ not found (Debian: g++-$triplet)"
+  command -v "qemu-$arch" >/dev/null || skip "qemu-$arch not found (Debian: qemu-user)"
+  [ -d "/usr/$triplet/lib" ] || skip "/usr/$triplet/lib not found (Debian: libc6-dev for $triplet)"
+done
+gtest_source=/usr/src/googletest
+[ -f "$gtest_source/CMakeLists.txt" ] || skip "$gtest_source not found (Debian: googletest)"
+
+step_started=$EPOCHREALTIME
+# Tests default to "when GoogleTest is found": the arm64 and armhf builds
+# have no GoogleTest and build the C hosts and the tests that need none;
+# s390x and the native build ask for the whole suite.
+common=(-DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_BENCH=OFF)
+
+# ---- The reference: the x86-64 build ----
+echo "== building for $(uname -m)"
+cmake -S . -B "$work/native" "${common[@]}" -DQUVIN_BUILD_TESTS=ON >/dev/null
+cmake --build "$work/native" -j2 --target quvin quvin-cli quvin_dll_host >/dev/null
+
+run="$work/run"
+rm -rf "$run"
+mkdir -p "$run/native/dll"
+"$work/native/tests/quvin_dll_host" "$work/native/quvin.so" "$run/native/dll" >"$run/native/dll.txt"
+for layout in "${layouts[@]}"; do
+  name=${layout%%:*}
+  # shellcheck disable=SC2086
+  "$work/native/quvin" "$data" "$run/native/cli-$name.bmp" ${layout#*:}
+done
+"$work/native/quvin" "$high" "$run/native/cli-high-bytes.bmp"
+"$work/native/quvin" "$letters" "$run/native/cli-letters.bmp" --resolution 600 --fine-mode 1
+
+# ---- GoogleTest for s390x, from Debian's sources ----
+started=$EPOCHREALTIME
+gtest="$work/googletest-s390x"
+cmake -S "$gtest_source" -B "$gtest" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/s390x-linux-gnu.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+      -DCMAKE_INSTALL_PREFIX="$PWD/$gtest/prefix" >/dev/null
+cmake --build "$gtest" -j2 >/dev/null
+cmake --install "$gtest" >/dev/null
+echo "== GoogleTest for s390x built in $(seconds_since "$started") s"
+
+# ---- Each processor: build, then the same calls and commands under qemu ----
+for target in "${targets[@]}"; do
+  read -r arch triplet <<<"$target"
+  build="$work/$arch"
+  extra=()
+  if [ "$arch" = s390x ]; then
+    extra=(-DQUVIN_BUILD_TESTS=ON -DGTest_DIR="$PWD/$gtest/prefix/lib/cmake/GTest")
+  fi
+  started=$EPOCHREALTIME
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" "${common[@]}" \
+        "${extra[@]}" >/dev/null
+  cmake --build "$build" -j2 >/dev/null
+  echo "== $arch: built in $(seconds_since "$started") s;" \
+       "$(readelf -h "$build/quvin.so" | awk -F': *' '/Machine:/ { m = $2 } /Data:/ { d = $2 } END { print m ", " d }')"
+
+  qemu=("qemu-$arch" -L "/usr/$triplet")
+  out="$run/$arch"
+  mkdir -p "$out/dll"
+  started=$EPOCHREALTIME
+  "${qemu[@]}" "$build/tests/quvin_dll_host" "$build/quvin.so" "$out/dll" >"$out/dll.txt"
+  for layout in "${layouts[@]}"; do
+    name=${layout%%:*}
+    # shellcheck disable=SC2086
+    "${qemu[@]}" "$build/quvin" "$data" "$out/cli-$name.bmp" ${layout#*:}
+  done
+  "${qemu[@]}" "$build/quvin" "$high" "$out/cli-high-bytes.bmp"
+  "${qemu[@]}" "$build/quvin" "$letters" "$out/cli-letters.bmp" --resolution 600 --fine-mode 1
+  echo "== $arch: calls and commands under qemu in $(seconds_since "$started") s"
+
+  diff -u "$run/native/dll.txt" "$out/dll.txt"
+  if ! diff -r "$run/native" "$out"; then
+    # Where each file that differs first differs, and by how many bytes.
+    for file in $(cd "$run/native" && find . -name '*.bmp' | sort); do
+      if [ -f "$out/$file" ] && ! cmp -s "$run/native/$file" "$out/$file"; then
+        echo "  ${file#./}: $(cmp -l "$run/native/$file" "$out/$file" 2>/dev/null |
+                              awk 'NR == 1 { at = $1 - 1 } END { print NR " bytes differ, the first at offset " at }')"
+      fi
+    done
+    echo "60-cross: $arch does not write the files of $(uname -m)" >&2
+    exit 1
+  fi
+  echo "$arch under qemu: $(wc -l <"$out/dll.txt") calls with the results of $(uname -m);" \
+       "$(find "$out" -name '*.bmp' | wc -l) files byte for byte equal"
+
+  # The build's tests under qemu (ctest starts them through the toolchain
+  # file's emulator): the C host, the export check and the fuzz corpus
+  # replay everywhere, the GoogleTest suites on s390x.
+  started=$EPOCHREALTIME
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j2 -E "$not_under_qemu"
+  echo "== $arch: tests under qemu in $(seconds_since "$started") s"
+done
+
+echo "60-cross: $(seconds_since "$step_started") s in all"
