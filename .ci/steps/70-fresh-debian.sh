@@ -21,8 +21,9 @@
 # (/usr/local/share/ca-certificates, which ca-certificates adds to the
 # root's trust store when it is installed there).
 #
-# The root itself (bound onto itself), its /proc, /dev and /dev/shm are
-# mounted for the commands and unmounted when the step ends, however it ends. The debootstrapped root is
+# The root itself (bound onto itself), its /proc, /dev, /dev/pts (the
+# command's progress test runs it on a terminal) and /dev/shm are mounted
+# for the commands and unmounted when the step ends, however it ends. The debootstrapped root is
 # kept as a tarball (QUVIN_ROOT_CACHE, by default under ~/.cache) and made
 # anew when it is a week old.
 set -euo pipefail
@@ -142,6 +143,7 @@ mount --make-private "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --make-private "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
 mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
 
 cp /etc/resolv.conf "$root/etc/resolv.conf"
