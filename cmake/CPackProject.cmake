@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack before it makes a package (CPACK_PROJECT_CONFIG_FILE).
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages made by cpack from a build folder:
 #
 #   Linux (configured with -DCMAKE_INSTALL_PREFIX=/usr)   quvin_<version>_<arch>.deb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows zips: cpack makes quvin-<version>-win64.zip and -win32.zip from
 # MinGW-w64 builds. Each must hold exactly the expected files in one folder,
 # its DLL and command of the right bitness, its text files with CR LF line

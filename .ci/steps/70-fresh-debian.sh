@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Newcomers on a fresh Debian 12: a minimal root made with
 # `debootstrap --variant=minbase bookworm` from the mirror this machine's apt
 # uses, with root and a user who may use sudo, each with a clean clone of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DCLI=<quvin> -DMAN_PAGE=<quvin.1.in> -P man_page_check.cmake
 # The manual page describes every option that `quvin --help` names.
 cmake_minimum_required(VERSION 3.16)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DSOURCE_DIR=<source folder> -DVERSION=<project version> -P version_check.cmake
 # The version is the CMake project's; include/quvin.h must state the same in
 # QUVIN_VERSION_MAJOR, _MINOR, _PATCH and QUVIN_VERSION_STRING, and the first
