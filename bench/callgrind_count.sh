@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Instructions of one whole EAN128 call, the C library's file calls included,
 # per layout, counted by callgrind: the driver calls EAN128 once to warm up
 # and once more inside measuredCall, the only function callgrind collects in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* One EAN128 call to count under callgrind: quvin.so is loaded with dlopen,
  * as a host loads it, and called once to warm it up (lazy binding, first
  * touches of the library's buffers and of the C library's file code), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quvin_bench: the cost of one EAN128 call beside the floor of writing its
 // file by hand, the work without the file, and zint as a peer, per layout.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quvin: renders GS1-128 bar codes to BMP files through the shared library's
 // EAN128, one from the command line or one per line of a list.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DLIBRARY=quvin.so -DNM=nm -P CheckExports.cmake
 # Fails unless the library's dynamic symbol table defines exactly EAN128.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ctest script: the source folders depend one way, symbol <- raster <-
 # interface, and only interface/ sees the public header.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake --install: the library, its header, the quvin command, a CMake
 # package (find_package(quvin) -> quvin::quvin) and quvin.pc for pkg-config.
 #

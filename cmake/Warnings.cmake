@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quvin_set_warnings(target): the warning set every quvin target compiles with.
 function(quvin_set_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

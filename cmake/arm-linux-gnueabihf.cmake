@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM Linux with hardware floating point, as on Raspberry Pi OS
 # (Debian: g++-arm-linux-gnueabihf; qemu-user to run it):
 #   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the Linux cross toolchain files: cross-compiles with the
 # compilers named after QUVIN_CROSS_TRIPLET, as Debian's g++-<triplet>
 # packages install them, against the C library under /usr/<triplet>.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the MinGW-w64 toolchain files: cross-compiles for Windows with the
 # compilers named after QUVIN_MINGW_TRIPLET (x86_64-w64-mingw32 or
 # i686-w64-mingw32), as Debian's g++-mingw-w64-* packages install them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit IBM Z Linux, big-endian (Debian: g++-s390x-linux-gnu; qemu-user to
 # run it):
 #   cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake

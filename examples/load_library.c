@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* load_library: loads quvin at run time, as a host that has no import
  * library or header does, looks up EAN128 by name and writes one label.
  *

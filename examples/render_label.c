@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* render_label: writes one GS1-128 label image through quvin, linked at
  * build time (CMake: quvin::quvin; pkg-config: quvin).
  *

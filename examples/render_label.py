@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes one GS1-128 label image through quvin from Python, with ctypes.
 
     python3 render_label.py LIBRARY OUTPUT.bmp [DATA]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for EAN128: fuzzer-chosen arguments and data bytes, and the
 // invariants every call must keep, checked after each one.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target over saved inputs without a fuzzing engine: each
 // argument is a file, or a directory whose files are all run. Any broken
 // invariant aborts.

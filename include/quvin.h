@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * quvin: GS1-128 bar codes as 1-bit BMP files.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header bytes, the order of rows in the file and the code for a file
 // that was cut short.
 #include "interface/bitmap_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A C host of quvin.so: compiles the public header as C and calls EAN128
  * through it. Exits 0 when the calls return what they should. */
 #include "quvin.h"

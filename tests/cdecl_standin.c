@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* cdecl_standin: a stand-in for the 32-bit quvin.dll built with the wrong
  * calling convention. Its EAN128 is cdecl, so it leaves its five arguments
  * on the stack for the caller to remove, where a __stdcall caller expects the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quvin command: exit codes, messages, options, the files it writes,
 // write failures that end in a message, and the batch mode.
 #include "support/example.h"

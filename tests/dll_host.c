@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* dll_host: loads quvin at run time (dlopen, or LoadLibrary on Windows) and
  * makes a fixed series of calls, so that the same series can be run against
  * quvin.so and quvin.dll and the files compared byte for byte.

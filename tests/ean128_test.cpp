@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EAN128 end to end, through quvin.so loaded the way a host loads it.
 #include "support/bmp_reader.h"
 #include "support/files.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A host in each language, making the fixed series of calls of dll_host.c;
 # included by tests/CMakeLists.txt in native builds.
 

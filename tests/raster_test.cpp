@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar row, the legend and its font, drawn into the tests' own buffers.
 #include "raster/image_layout.h"
 #include "raster/bar_row.h"

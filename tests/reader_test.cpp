@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real bar code readers (zbar, zxing-cpp) decode the library's files, and an
 // independent encoder (zint) agrees on every module: the proof that a file
 // reported as written is a GS1-128 symbol of exactly the intended element

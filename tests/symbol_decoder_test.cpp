@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test-side bar decoder, first against a symbol another encoder drew and
 // against damaged copies of it, then as the judge of a round trip: random
 // data through quvin.so in every layout, and the bars of each file read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Token values, check characters and module expansion, each on its own
 // token buffer.
 #include "symbol/check_characters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that cannot be created or cannot be written whole, provoked for
 // real: a file-size limit in a child process, /dev/full, missing directories,
 // a FIFO whose reader has left. Each gives its result code and leaves errno

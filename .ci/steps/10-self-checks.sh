@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks of the checks: the build settings that CI relies on must be able to
 # fail. Each is provoked on purpose, in a copy of the sources or a scratch
 # build, and the step fails when the provoked fault goes unnoticed.

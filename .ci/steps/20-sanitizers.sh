@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The test suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # any report fatal, built with g++ and with clang; then the command-line
 # program rendering each layout under valgrind's memory checker.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer target with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings as errors, and fuzzes EAN128 for a
 # bounded time, starting from the saved corpus. Fails whenever the fuzzer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Shows that the fuzz step can fail: runs 30-fuzz.sh on quvin_fuzz_planted,
 # the fuzz target with a fault planted in its check of the bars (fine layout
 # with bar reduction, which the saved corpus reaches at once), and expects

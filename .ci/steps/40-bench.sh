@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark, briefly, and the instruction count of one EAN128 call per
 # layout. Fails when the benchmark does not build or run, or when a call
 # takes more instructions than its limit; times are printed, never judged.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Windows: cross-builds quvin.dll for 64-bit and 32-bit Windows with MinGW-w64
 # and checks each DLL's exports and imports. Under wine (64-bit and 32-bit)
 # each DLL gets the fixed series of calls of tests/dll_host.c twice, loaded

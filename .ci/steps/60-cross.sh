@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Other processors: cross-builds quvin.so, the quvin command and the C hosts
 # for 64-bit ARM, 32-bit ARM (hard float) and big-endian 64-bit IBM Z with
 # Debian's cross compilers, and runs them under qemu-user. The fixed series

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CallSeries: quvin from C# through P/Invoke (Mono, or .NET on Windows).
 //
 //   mcs -out:CallSeries.exe CallSeries.cs && mono CallSeries.exe OUTDIR

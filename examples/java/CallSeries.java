@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CallSeries: quvin from Java through JNA (Debian: libjna-java).
 //
 //   javac -cp /usr/share/java/jna.jar -d classes CallSeries.java

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // call_series: quvin from Node.js through koffi (pinned in package.json).
 //
 //   npm ci --ignore-scripts && node call_series.js LIBRARY OUTDIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 { call_series: quvin from Delphi or Free Pascal.
 
     fpc call_series.pas        (Free Pascal: -Fl<folder of libquvin.so> to link)

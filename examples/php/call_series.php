@@ -1,4 +1,5 @@
 <?php
+// SPDX-License-Identifier: MIT
 // call_series: quvin from PHP through FFI (PHP 7.4 and later; Debian:
 // php-cli, which enables FFI for command-line scripts).
 //

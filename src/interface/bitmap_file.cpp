@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/bitmap_file.h"
 
 #include "interface/file_output.h"

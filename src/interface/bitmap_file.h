@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output file: a 1-bit BMP of 90 rows, written in one piece.
 //
 // BitmapHeader, 14 + 40 + 8 = 62 bytes, little-endian:

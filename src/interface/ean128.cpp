@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported entry point: argument checks, layout choice and the order of
 // the work, from the data to the file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point's work before the file, as its own step, so that it can
 // be run and measured without touching the file system.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/file_output.h"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting a whole, already assembled file onto the file system: create or
 // truncate, write every byte, close, and say how far it got.
 #pragma once

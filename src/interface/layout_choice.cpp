@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/layout_choice.h"
 
 bool chooseLayout(int32_t resolution, int32_t fineMode, ImageLayout &layout)

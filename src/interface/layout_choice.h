@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How resolution and fineMode choose one of the image layouts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar row, drawn a byte at a time: eight module characters are packed
 // into one byte of bar bits, which is the row byte itself in the standard
 // layout and widens through a table to four row bytes in the fine one.

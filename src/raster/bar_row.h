@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bar row: the symbol's modules as one raster row, drawn once and
 // written 65 times.
 #pragma once

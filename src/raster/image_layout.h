@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two raster layouts of the image: how wide a row is, how many bytes of
 // it reach the file, and how modules and glyph columns become pixels.
 #pragma once

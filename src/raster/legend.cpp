@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The legend: its text, and the drawing of it.
 //
 // Of the 66 cells, 24 hold the same glyph in every call: "(91)", the four

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The human-readable legend under the bars: "(91)", the data and the check
 // digit on two lines of 33 cells, each cell one 9-column glyph.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The legend's bitmap font: digits, parentheses, hyphen and a fill glyph,
 // 9 columns by 11 rows each, and what is derived from it when the library
 // is compiled: the bit rows, the drawing masks and the glyph of every byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raster rows: 1 bit per pixel, bit 7 of byte 0 the leftmost pixel,
 // 1 white and 0 black. Every row buffer is ROW_PITCH bytes; the file takes
 // the first stride bytes of each (40 standard, 152 fine).

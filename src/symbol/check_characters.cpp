@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mod-10 data check digit and mod-103 symbol check character.
 #include "symbol/check_characters.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two check characters of the symbol, computed into the token buffer.
 #pragma once
 

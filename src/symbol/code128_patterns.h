@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code 128 symbol characters as element widths, after the symbol character
 // table of ISO/IEC 15417.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tokens to modules through the Code 128 pattern table.
 #include "symbol/module_expansion.h"
 

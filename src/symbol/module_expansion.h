@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbol as a string of modules: '1' bar, '0' space.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placing the data in the token buffer.
 #include "symbol/token_buffer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbol as a string of 26 two-character tokens, one per Code 128
 // symbol character, and the rule that turns a token into its value.
 //

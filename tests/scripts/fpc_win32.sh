@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # fpc_win32.sh SOURCE OUTDIR: builds the Pascal program SOURCE as a 32-bit
 # Windows program OUTDIR/<name>.exe with Free Pascal, from Debian's packages
 # alone. Debian ships Free Pascal for Linux only; its fpc-source package holds

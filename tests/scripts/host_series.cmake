@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DREFERENCE=<quvin_dll_host> -DLIBRARY=<quvin.so> -DCLI=<quvin command>
 #       -DWORK_DIR=<folder> [-DENV=<VAR=value;...>] [-DMISSING=<what is missing>]
 #       [-DREQUIRE=<file> -DREQUIRE_MESSAGE=<how to get it>] [-DALL_ROWS=ON]

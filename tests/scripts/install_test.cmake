@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DSTEP=<step> -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCLI=...
 #       -DBINDIR=bin -DLIBDIR=lib -DINCLUDEDIR=include [-DCONFIG=...] [-DGENERATOR=... -DMAKE_PROGRAM=... -DC_COMPILER=...]
 #       [-DREADELF=...] -P install_test.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers of the test scripts in this folder (include()d, not run).
 
 set(EXAMPLE_DATA 95990913234012345678901234560112310012500)

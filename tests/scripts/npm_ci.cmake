@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DNPM=<npm> -DSOURCE=<folder with package.json> -DWORK_DIR=<folder> -P npm_ci.cmake
 # Installs the packages that SOURCE/package-lock.json pins into
 # WORK_DIR/node_modules with npm ci, leaving the source tree as it is.

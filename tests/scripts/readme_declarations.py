@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks that each declaration the README shows is the one its example uses.
 
     readme_declarations.py README.md EXAMPLE...

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DCLI=<quvin command> -DOUTPUT=<file> -P run_example.cmake -- PROGRAM ARGS...
 # Runs an example program that renders the example data to OUTPUT and checks
 # that OUTPUT equals what the quvin command writes for the same data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small BMP reader for the tests, written from the file format and
 // independent of the library's writer: it parses the header fields and
 // answers pixel questions in top-down coordinates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes for the tests: waiting for one with a deadline, and a
 // FIFO whose reader leaves as soon as a child has opened it for writing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example data used throughout the tests and the README, and its symbol
 // as an independent encoder (zint --dump, GS1-128 of "[91]" + data + check
 // digit 8) draws it, without quiet zones: 288 modules, '1' a bar.

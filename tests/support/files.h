@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File helpers for the tests: a scratch directory per test and whole-file
 // reads and writes.
 #pragma once

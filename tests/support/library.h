@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared library as a host sees it: loaded with dlopen, EAN128 looked
 // up by name.
 #pragma once

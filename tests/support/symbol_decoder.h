@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader of the bars in a file, for the tests and the fuzz target: the top
 // pixel row turned back into modules, the modules into Code 128 symbol
 // characters, the characters checked, and the element string they carry

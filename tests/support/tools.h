@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outside programs the tests consult as independent judges: bar code readers
 // and another encoder. Where one is missing a test skips with a message; in
 // CI (CI=true) a missing tool fails the test, so CI can never skip quietly.

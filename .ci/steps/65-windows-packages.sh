@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Windows zips: cpack makes quvin-<version>-win64.zip and -win32.zip from
+# MinGW-w64 builds. Each must hold exactly the expected files in one folder,
+# its DLL and command of the right bitness, its text files with CR LF line
+# ends, and its quvin.bas the README's VBA declarations; and the quvin.exe of
+# each, run under wine from the unpacked folder with its own quvin.dll, must
+# write every layout byte for byte as the Linux command does.
+#
+# Where the cross compilers or wine are missing the step says so and skips;
+# under CI=true it fails instead.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+work=build-windows-packages
+data=95990913234012345678901234560112310012500
+version=$(sed -n 's/^project(quvin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+fail() { echo "65-windows-packages: $*" >&2; exit 1; }
+skip() {
+  [ "${CI:-}" = true ] && fail "$1"
+  echo "SKIPPED: $1"
+  exit 0
+}
+
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
+  command -v "$triplet-g++" >/dev/null ||
+    skip "$triplet-g++ not found (Debian: g++-mingw-w64-x86-64, g++-mingw-w64-i686)"
+done
+command -v wine >/dev/null || skip "wine not found (Debian: wine, wine64, wine32:i386)"
+
+rm -rf "$work"
+mkdir -p "$work/linux-files"
+
+# ---- What the Linux command writes ----
+cmake -S . -B "$work/linux" -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
+cmake --build "$work/linux" -j2 --target quvin-cli >/dev/null
+layouts=("standard.bmp --resolution 300" "fine-reduced.bmp --resolution 600 --fine-mode 1"
+         "fine.bmp --resolution 600 --fine-mode 2")
+for layout in "${layouts[@]}"; do
+  set -- $layout
+  "$work/linux/quvin" "$data" "$work/linux-files/$1" "${@:2}"
+done
+
+# The README's VBA declarations: every Declare line of its vba blocks.
+readme_declares=$(awk '/^```vba/ { vba = 1; next } /^```/ { vba = 0 } vba && /Declare /' README.md)
+[ "$(grep -c . <<<"$readme_declares")" -ge 2 ] || fail "the README shows no VBA Declare lines"
+
+export WINEPREFIX="$PWD/$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
+
+for bits in 64 32; do
+  case $bits in
+    64) arch=x86_64 format=pei-x86-64 ;;
+    32) arch=i686 format=pei-i386 ;;
+  esac
+  build=$work/win$bits
+  name=quvin-$version-win$bits
+  echo "== $name.zip"
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
+        -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
+  cmake --build "$build" -j2 >/dev/null
+  cpack --config "$build/CPackConfig.cmake" >/dev/null
+  zip=$build/packages/$name.zip
+  [ -f "$zip" ] || fail "cpack made no $zip"
+
+  # ---- The file list ----
+  listed=$(cmake -E tar tf "$zip" | sed 's:/$::' | sort)
+  expected=$(printf "$name/%s\n" LICENSE.txt README.txt libquvin.dll.a quvin.bas quvin.def \
+                                  quvin.dll quvin.exe quvin.h | sort)
+  if [ "$listed" != "$expected" ]; then
+    diff <(echo "$expected") <(echo "$listed") || true
+    fail "$name.zip does not hold the expected files (- expected, + in the zip)"
+  fi
+  echo "$(wc -l <<<"$listed") files:" $(sed "s:^$name/::" <<<"$listed")
+
+  unpacked=$work/unpacked-$bits
+  mkdir -p "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "../../$zip")
+  folder=$unpacked/$name
+
+  # ---- The files themselves ----
+  for binary in quvin.dll quvin.exe; do
+    "$arch-w64-mingw32-objdump" -f "$folder/$binary" | grep -q "file format $format" ||
+      fail "$name/$binary is not $format"
+  done
+  cmake -DLIBRARY="$folder/quvin.dll" -DOBJDUMP="$arch-w64-mingw32-objdump" \
+        -P cmake/CheckDllExports.cmake
+  for text in quvin.bas README.txt LICENSE.txt; do
+    if grep -q -v $'\r$' "$folder/$text"; then
+      fail "$name/$text has lines without CR LF"
+    fi
+    if LC_ALL=C grep -q -P '[^\x00-\x7F]' "$folder/$text"; then
+      fail "$name/$text has bytes outside ASCII"
+    fi
+  done
+  bas=$(tr -d '\r' <"$folder/quvin.bas")
+  head -1 <<<"$bas" | grep -qx 'Attribute VB_Name = "Quvin"' || fail "quvin.bas does not name its module"
+  while IFS= read -r declare; do
+    grep -qxF "$declare" <<<"$bas" || fail "quvin.bas lacks the README's line: $declare"
+  done <<<"$readme_declares"
+  grep -q '^#If VBA7 Then$' <<<"$bas" && grep -q '^Private Declare PtrSafe Function EAN128 ' <<<"$bas" &&
+    grep -q '^Private Declare Function EAN128 ' <<<"$bas" && grep -q '^Public Sub PrintLabel()$' <<<"$bas" ||
+    fail "quvin.bas lacks a Declare form or its sample Sub"
+  grep -q "$name\|win$bits" "$folder/README.txt" || fail "README.txt does not name its own zip"
+
+  # ---- quvin.exe under wine, against the Linux command ----
+  mkdir -p "$folder/out"
+  for layout in "${layouts[@]}"; do
+    set -- $layout
+    (cd "$folder" && timeout 300 wine quvin.exe "$data" "out\\$1" "${@:2}")
+    cmp "$folder/out/$1" "$work/linux-files/$1" ||
+      fail "$name: quvin.exe wrote $1 unlike the Linux command"
+  done
+  echo "quvin.exe ($format) under wine: $(ls "$folder/out" | wc -l) files byte for byte the Linux command's"
+done
+
+# The prefix's wine server ends a few seconds after its last program.
+if command -v wineserver >/dev/null; then
+  wineserver -w || true
+fi

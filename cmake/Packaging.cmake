@@ -1,0 +1,192 @@
+# SPDX-License-Identifier: MIT
+# Packages made by cpack from a build folder:
+#
+#   Linux (configured with -DCMAKE_INSTALL_PREFIX=/usr)   quvin_<version>_<arch>.deb
+#     what cmake --install puts under /usr (the library and libquvin.so in
+#     the multiarch library folder, quvin.h, the CMake package, quvin.pc, the
+#     command), with the manual page quvin.1 and the copyright and changelog
+#     files under share/doc/quvin
+#   MinGW-w64, 64-bit / 32-bit          quvin-<version>-win64.zip / -win32.zip
+#     one folder: quvin.dll, libquvin.dll.a, quvin.def, quvin.h, quvin.exe,
+#     quvin.bas, README.txt and LICENSE.txt
+#
+# The version is the project's; the date of the release is that of the first
+# entry of CHANGELOG.md.
+
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(staged ${PROJECT_BINARY_DIR}/packaging)
+
+# "## 1.0.0 (2026-12-22)": the first entry of the changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading REGEX "^## " LIMIT_COUNT 1)
+if(release_heading MATCHES "^## ([0-9.]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+  set(QUVIN_RELEASE_DATE ${CMAKE_MATCH_2})
+else()
+  message(WARNING "CHANGELOG.md: no first entry of the form '## VERSION (YYYY-MM-DD)'")
+  set(QUVIN_RELEASE_DATE "")
+endif()
+
+# The licence, without its title and copyright line.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${license}")
+set(QUVIN_COPYRIGHT ${CMAKE_MATCH_1})
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" license_terms "${license}")
+
+set(CPACK_PACKAGE_NAME quvin)
+set(CPACK_PACKAGE_VENDOR "the quvin developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GS1-128 bar codes as 1-bit BMP files")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(WIN32)
+  # ---- The Windows zip: everything in one folder ----
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(bits 64)
+  else()
+    set(bits 32)
+  endif()
+  set(QUVIN_WINDOWS ${bits}-bit)
+  # Windows programs read these with CR LF line ends.
+  configure_file(${packaging}/windows/README.txt ${staged}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${packaging}/windows/quvin.bas ${staged}/quvin.bas @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${staged}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+
+  # A component of its own, so that cmake --install keeps its bin/, lib/ and
+  # include/ layout.
+  set(zip COMPONENT windows_zip EXCLUDE_FROM_ALL)
+  install(TARGETS quvin RUNTIME DESTINATION . ${zip} ARCHIVE DESTINATION . ${zip})
+  install(TARGETS quvin-cli RUNTIME DESTINATION . ${zip})
+  install(FILES ${def_file} DESTINATION . RENAME quvin.def ${zip})
+  install(FILES include/quvin.h ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
+          DESTINATION . ${zip})
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME quvin-${PROJECT_VERSION}-win${bits})
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};quvin;windows_zip;/")
+else()
+  # ---- Unix: the manual page and the package's documents ----
+  find_program(GZIP gzip REQUIRED)
+  function(quvin_gzip in out)
+    execute_process(COMMAND ${GZIP} -9 -n -c ${in} OUTPUT_FILE ${out} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "gzip ${in} failed")
+    endif()
+  endfunction()
+
+  # The first entries of CHANGELOG.md as a Debian changelog, which a package
+  # of its own version (no Debian revision) carries as changelog.gz: each
+  # paragraph or "- " item of an entry becomes a "  * " item.
+  function(quvin_debian_changelog in out maintainer)
+    file(READ ${in} text)
+    # Kept out of the way of the list splitting: ; [ ]
+    string(REPLACE ";" "<semicolon>" text "${text}")
+    string(REPLACE "[" "<open>" text "${text}")
+    string(REPLACE "]" "<close>" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(result "")
+    set(entry "")
+    set(in_item FALSE)
+    foreach(line IN LISTS lines ITEMS "## end")
+      string(REPLACE "<semicolon>" ";" line "${line}")
+      string(REPLACE "<open>" "[" line "${line}")
+      string(REPLACE "<close>" "]" line "${line}")
+      if(line MATCHES "^## ")
+        if(entry)
+          string(APPEND result "quvin (${entry}) unstable; urgency=medium\n\n${items}\n"
+                               " -- ${maintainer}  ${entry_date}\n\n")
+        endif()
+        set(entry "")
+        set(items "")
+        if(line MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+          set(entry ${CMAKE_MATCH_1})
+          quvin_rfc2822_date(entry_date ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+        endif()
+        set(in_item FALSE)
+      elseif(entry AND line STREQUAL "")
+        set(in_item FALSE)
+      elseif(entry)
+        string(REGEX REPLACE "^(- |  )" "" words "${line}")
+        if(NOT in_item OR line MATCHES "^- ")
+          string(APPEND items "  * ${words}\n")
+        else()
+          string(APPEND items "    ${words}\n")
+        endif()
+        set(in_item TRUE)
+      endif()
+    endforeach()
+    file(WRITE ${out} "${result}")
+  endfunction()
+
+  # "Tue, 22 Dec 2026 00:00:00 +0000" for 2026 12 22 (Zeller's congruence
+  # gives the day of the week).
+  function(quvin_rfc2822_date var year month day)
+    math(EXPR m "${month}")
+    math(EXPR d "${day}")
+    set(y ${year})
+    if(m LESS 3)
+      math(EXPR m "${m} + 12")
+      math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${d} + (13 * (${m} + 1)) / 5 + ${y} + ${y} / 4 - ${y} / 100 + ${y} / 400) % 7")
+    set(weekdays Sat Sun Mon Tue Wed Thu Fri)
+    list(GET weekdays ${weekday} weekday_name)
+    math(EXPR month_index "${month} - 1")
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET months ${month_index} month_name)
+    set(${var} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+  endfunction()
+
+  configure_file(${packaging}/quvin.1.in ${staged}/quvin.1 @ONLY)
+  quvin_gzip(${staged}/quvin.1 ${staged}/quvin.1.gz)
+  install(FILES ${staged}/quvin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # The copyright file in the machine-readable Debian format; the licence
+  # text indented by one space, an empty line written " .".
+  string(REGEX REPLACE "\n+$" "" terms "${license_terms}")
+  string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " terms "${terms}")
+  set(QUVIN_LICENSE_TEXT " ${terms}")
+  configure_file(${packaging}/copyright.in ${staged}/copyright @ONLY)
+
+  set(QUVIN_PACKAGE_CONTACT "the quvin developers <quvin@users.noreply.invalid>"
+      CACHE STRING "Maintainer of the Debian package: Name <address>")
+  quvin_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${staged}/changelog
+                         "${QUVIN_PACKAGE_CONTACT}")
+  quvin_gzip(${staged}/changelog ${staged}/changelog.gz)
+  install(FILES ${staged}/copyright ${staged}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # ---- The Debian package ----
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUVIN_PACKAGE_CONTACT})
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quvin.so exports one C function, EAN128, that billing and label programs
+call to write the GS1-128 bar code of (91), 41 data digits and a check digit,
+with its human-readable legend, as a 1-bit BMP file. Its result code tells
+exactly what went wrong.
+This package has the library, its header, pkg-config and CMake files, and
+the quvin command.")
+
+  # The library's SONAME is quvin.so, without a version, which the shlibs
+  # format cannot name; a symbols file names it whole, so that dpkg-shlibdeps
+  # gives packages built against it a dependency on this one. The trigger has
+  # ldconfig run once after the library is installed or removed.
+  configure_file(${packaging}/debian/symbols ${staged}/debian/symbols COPYONLY)
+  configure_file(${packaging}/debian/triggers ${staged}/debian/triggers COPYONLY)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${staged}/debian/symbols ${staged}/debian/triggers)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+  # Depends is worked out by cmake/CPackProject.cmake from what the built
+  # library and command link, with dpkg-shlibdeps. (CPack's own way of doing
+  # that also adds maintainer scripts that call ldconfig, which the trigger
+  # replaces.)
+  set(CPACK_QUVIN_BINARIES ${PROJECT_BINARY_DIR}/quvin.so ${PROJECT_BINARY_DIR}/quvin)
+  set(CPACK_QUVIN_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
+endif()
+
+include(CPack)

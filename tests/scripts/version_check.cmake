@@ -1,0 +1,34 @@
+# SPDX-License-Identifier: MIT
+# cmake -DSOURCE_DIR=<source folder> -DVERSION=<project version> -P version_check.cmake
+# The version is the CMake project's; include/quvin.h must state the same in
+# QUVIN_VERSION_MAJOR, _MINOR, _PATCH and QUVIN_VERSION_STRING, and the first
+# entry of CHANGELOG.md must be "## VERSION (YYYY-MM-DD)".
+cmake_minimum_required(VERSION 3.16)
+if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+  message(FATAL_ERROR "the project version '${VERSION}' is not MAJOR.MINOR.PATCH")
+endif()
+set(expected_MAJOR ${CMAKE_MATCH_1})
+set(expected_MINOR ${CMAKE_MATCH_2})
+set(expected_PATCH ${CMAKE_MATCH_3})
+set(expected_STRING "\"${VERSION}\"")
+
+file(READ "${SOURCE_DIR}/include/quvin.h" header)
+set(wrong "")
+foreach(part MAJOR MINOR PATCH STRING)
+  set(name QUVIN_VERSION_${part})
+  if(NOT header MATCHES "\n#[ \t]*define[ \t]+${name}[ \t]+([^ \t\n]+)")
+    string(APPEND wrong "\n  quvin.h does not define ${name}")
+  elseif(NOT CMAKE_MATCH_1 STREQUAL expected_${part})
+    string(APPEND wrong "\n  quvin.h: ${name} is ${CMAKE_MATCH_1}, not ${expected_${part}}")
+  endif()
+endforeach()
+
+file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" heading REGEX "^## " LIMIT_COUNT 1)
+if(NOT heading MATCHES "^## ${expected_MAJOR}\\.${expected_MINOR}\\.${expected_PATCH} \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\)$")
+  string(APPEND wrong "\n  CHANGELOG.md: the first entry is '${heading}', not '## ${VERSION} (YYYY-MM-DD)'")
+endif()
+
+if(wrong)
+  message(FATAL_ERROR "the project version is ${VERSION}:${wrong}")
+endif()
+message("quvin.h and CHANGELOG.md state version ${VERSION}")
