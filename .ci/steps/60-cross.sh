@@ -30,14 +30,15 @@ layouts=("standard:--resolution 300 --fine-mode 0"
 # program of the build through a program of the build machine (/bin/sh,
 # cmake, python3), which cannot start or load code for another processor
 # (qemu-user is not registered with the kernel's binfmt_misc). The Cli tests
-# run the command through the shell; the example and install tests run the
+# run the command through the shell, the manual page test asks it for its
+# help from cmake; the example and install tests run the
 # command or a consumer program from cmake, or load the library into the
 # build machine's python3; the host tests run a host program of the build
 # machine, or the C hosts from cmake. The comparison below runs the command
 # and the C host itself.
 # The reader and peer tests do run: the readers and zint they start are
 # programs of the build machine, given files the s390x library wrote.
-not_under_qemu='^(Cli(Batch)?\..*|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
+not_under_qemu='^(Cli(Batch)?\..*|man_page|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
 
 skip() {
   if [ "${CI:-}" = true ]; then
