@@ -3,6 +3,21 @@
 
 set(EXAMPLE_DATA 95990913234012345678901234560112310012500)
 
+# arguments_after_dashes(VAR): the arguments that follow "--" on the command
+# line of `cmake -P script -- ...`, as a list in VAR.
+macro(arguments_after_dashes var)
+  set(${var} "")
+  set(_after_dashes FALSE)
+  math(EXPR _last "${CMAKE_ARGC} - 1")
+  foreach(_i RANGE ${_last})
+    if(_after_dashes)
+      list(APPEND ${var} "${CMAKE_ARGV${_i}}")
+    elseif(CMAKE_ARGV${_i} STREQUAL "--")
+      set(_after_dashes TRUE)
+    endif()
+  endforeach()
+endmacro()
+
 # run_checked(COMMAND...): runs the command and fails the test unless it exits 0.
 function(run_checked)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)

@@ -4,16 +4,7 @@
 # that OUTPUT equals what the quvin command writes for the same data.
 include(${CMAKE_CURRENT_LIST_DIR}/label_check.cmake)
 
-set(command "")
-set(after_dashes FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_dashes)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "--")
-    set(after_dashes TRUE)
-  endif()
-endforeach()
+arguments_after_dashes(command)
 
 file(REMOVE "${OUTPUT}")
 run_checked(${command})
