@@ -25,6 +25,18 @@
 
 namespace {
 
+// In a child process: becomes the command with `args` (exit status 121 if
+// it cannot be started).
+[[noreturn]] void execCommand(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv = {const_cast<char *>(QUVIN_CLI_PATH)};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QUVIN_CLI_PATH, argv.data());
+    ::_exit(121);
+}
+
 struct CliRun {
     int status;  // exit status, or -N when signal N ended the command
     std::string out, err;
@@ -65,12 +77,7 @@ CliRun runCli(const ScratchDir &scratch, const std::vector<std::string> &args, c
         if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
             ::chdir(scratch.dir().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &rl) != 0)
             ::_exit(120);
-        std::vector<char *> argv = {const_cast<char *>(QUVIN_CLI_PATH)};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(QUVIN_CLI_PATH, argv.data());
-        ::_exit(121);
+        execCommand(args);
     }
     if (closedPipe[1] >= 0)
         ::close(closedPipe[1]);
@@ -91,12 +98,7 @@ std::string runOnTerminal(const ScratchDir &scratch, const std::vector<std::stri
     if (pid == 0) {
         if ((input >= 0 && ::dup2(input, 0) < 0) || ::chdir(scratch.dir().c_str()) != 0)
             ::_exit(120);
-        std::vector<char *> argv = {const_cast<char *>(QUVIN_CLI_PATH)};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(QUVIN_CLI_PATH, argv.data());
-        ::_exit(121);
+        execCommand(args);
     }
     if (pid < 0) {
         ADD_FAILURE() << "forkpty: " << std::strerror(errno);
