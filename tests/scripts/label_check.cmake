@@ -18,6 +18,18 @@ macro(arguments_after_dashes var)
   endforeach()
 endmacro()
 
+# skip_test(REASON): a test whose tool or set-up is missing. Under CI=true it
+# fails with REASON; elsewhere it prints "SKIPPED: REASON", which the test's
+# SKIP_REGULAR_EXPRESSION reads, and ends the script (a macro, so that its
+# return() ends the script that calls it).
+macro(skip_test reason)
+  if("$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "${reason}")
+  endif()
+  message("SKIPPED: ${reason}")
+  return()
+endmacro()
+
 # run_checked(COMMAND...): runs the command and fails the test unless it exits 0.
 function(run_checked)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
