@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /*
  * quvin: GS1-128 bar codes as 1-bit BMP files.
  *
@@ -15,12 +15,14 @@
  *   EAN128, not _EAN128@20; its import library maps one to the other.
  * - QUVIN_API marks the declaration as the library's export: dllimport for
  *   Windows hosts, default visibility elsewhere.
- * - Calls must not overlap: the library keeps its working buffers in the
- *   library itself, so a host calling from several threads serialises them.
+ * - Calls from any number of threads at once are safe: each call works in
+ *   buffers of its own, on the calling thread's stack, with no lock and no
+ *   allocation. Two calls writing the same path at the same time leave that
+ *   file undefined, as any two writers of one file do.
  * - The image has no quiet zone on its left: leave at least 10 modules of
  *   white to the left of it when placing it on a label.
  *
- * This header is valid C and C++.
+ * This header is valid C89 and later, and C++98 and later.
  */
 #ifndef QUVIN_H
 #define QUVIN_H
@@ -49,9 +51,12 @@
 #  define QUVIN_CALL
 #endif
 
-/* EAN128 never throws; C++ callers see that in its type. */
-#ifdef __cplusplus
+/* EAN128 never throws; C++ callers see that in its type (C++11 and later;
+ * older C++ gets the equivalent empty exception specification). */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #  define QUVIN_NOEXCEPT noexcept
+#elif defined(__cplusplus)
+#  define QUVIN_NOEXCEPT throw()
 #else
 #  define QUVIN_NOEXCEPT
 #endif
@@ -60,26 +65,48 @@
 extern "C" {
 #endif
 
-/* Result codes of EAN128. 1xx: the arguments or the data; 2xx: the file. */
+/* What EAN128 accepts. */
+enum {
+    QUVIN_LAYOUT_CODE = 10,   /* the only layoutCode there is */
+    QUVIN_DATA_LENGTH = 41,   /* characters of data, every one a digit */
+    QUVIN_FINE_RESOLUTION = 600 /* the one resolution that offers the fine layout */
+};
+/* The accepted resolutions, as an initialiser: int32_t r[] = QUVIN_RESOLUTIONS; */
+#define QUVIN_RESOLUTIONS { 300, 400, 600, 1200 }
+#define QUVIN_RESOLUTION_COUNT 4
+
+/* Result codes of EAN128. 1xx: the arguments or the data, and nothing was
+ * written; 2xx: the file. The comment of each code is its meaning, in the
+ * words the quvin command and every binding use. */
 enum {
     RESULT_OK = 0,                    /* the file was written completely and closed */
-    RESULT_BAD_LAYOUT = 101,          /* layoutCode is not 10 */
-    RESULT_BAD_ARGUMENT = 102,        /* data or path is null, data is not exactly 41 characters,
-                                         or resolution is not 300, 400, 600 or 1200 */
-    RESULT_BAD_DATA = 110,            /* a pair of data characters is neither two digits nor
-                                         a pair starting with F, H, P or S */
+    RESULT_BAD_LAYOUT = 101,          /* the layout code is not 10 */
+    RESULT_BAD_ARGUMENT = 102,        /* an argument is not accepted */
+    RESULT_BAD_DATA = 110,            /* a data pair is not two digits */
     RESULT_OPEN_FAILED = 201,         /* the file could not be created */
-    RESULT_HEADER_WRITE_FAILED = 202, /* the 62-byte header did not reach the file completely */
-    RESULT_LEGEND_WRITE_FAILED = 203, /* a legend row (the bottom 25 rows) did not reach the file */
-    RESULT_BAR_WRITE_FAILED = 204     /* a bar row (the top 65 rows) did not reach the file,
-                                         or closing the file failed */
+    RESULT_HEADER_WRITE_FAILED = 202, /* the header did not reach the file */
+    RESULT_LEGEND_WRITE_FAILED = 203, /* a legend row did not reach the file */
+    RESULT_BAR_WRITE_FAILED = 204     /* a bar row did not reach the file, or closing it failed */
 };
+
+/*
+ * When each code is returned:
+ *   101  layoutCode is not QUVIN_LAYOUT_CODE.
+ *   102  data or path is null, data is not exactly 41 characters long, or
+ *        resolution is not one of QUVIN_RESOLUTIONS.
+ *   110  a pair of data characters (1-2, 3-4, ..., 39-40, and 41 with the
+ *        check digit) is not two digits '0' to '9'.
+ *   201  creating or truncating the file failed.
+ *   202  the 62-byte header did not reach the file completely.
+ *   203  a legend row (the bottom 25 rows, stored first) did not reach it.
+ *   204  a bar row (the top 65 rows) did not reach it, or closing it failed.
+ */
 
 /*
  * Writes one bar code image to path, creating or truncating the file.
  *
  * layoutCode  must be 10.
- * data        41 characters, NUL-terminated; digits in normal use.
+ * data        41 digits, NUL-terminated.
  * path        the file to write.
  * resolution  300, 400, 600 or 1200. Only 600 offers the fine layout.
  * fineMode    at resolution 600: 0 gives the standard 300-pixel image, 1 the
