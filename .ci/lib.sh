@@ -1,0 +1,54 @@
+# SPDX-License-Identifier: MIT
+# Sourced by every CI step (. "$(dirname "$0")/../lib.sh"): the shared
+# helpers and facts. Sourcing it also moves to the top of the checkout.
+#
+#   fail MESSAGE        print "STEP: MESSAGE" on stderr, exit 1
+#   skip MESSAGE        a tool is missing: fail under CI=true, else print
+#                       "SKIPPED: MESSAGE" and exit 0
+#   seconds_since T     seconds from $EPOCHREALTIME value T to now, "12.3"
+#   EXAMPLE_DATA        the sample data of the README and the tests
+#   LAYOUTS             "NAME RESOLUTION FINE_MODE" for each layout
+#   wine_start PREFIX   set up and start wine in PREFIX (skips without it)
+#   wine_stop           wait for the prefix's wine server to end
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+QUVIN_STEP=$(basename "$0" .sh)
+
+fail() {
+  echo "$QUVIN_STEP: $*" >&2
+  exit 1
+}
+
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "$QUVIN_STEP: $*" >&2
+    exit 1
+  fi
+  echo "SKIPPED: $*"
+  exit 0
+}
+
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+
+# shellcheck disable=SC2034  # used by the steps that source this file
+EXAMPLE_DATA=95990913234012345678901234560112310012500
+# shellcheck disable=SC2034
+LAYOUTS=("standard 300 0" "fine-reduced 600 1" "fine 600 2")
+
+# Debian's wine runs 64-bit programs with wine64 and 32-bit ones with the
+# loader of wine32:i386, in one prefix.
+wine_start() {
+  command -v wine >/dev/null || skip "wine not found (Debian: wine, wine64)"
+  [ -x /usr/lib/wine/wine ] ||
+    skip "32-bit wine not found (Debian: wine32:i386, after dpkg --add-architecture i386)"
+  export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  local started=$EPOCHREALTIME
+  timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
+  echo "== wine ready in $(seconds_since "$started") s (prefix $WINEPREFIX)"
+}
+
+wine_stop() {
+  if command -v wineserver >/dev/null; then
+    wineserver -w || true
+  fi
+}
