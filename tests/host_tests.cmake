@@ -133,7 +133,7 @@ endif()
 if(PHP AND php_modules MATCHES "\nFFI\n")
   quvin_host_test(host_php
                   COMMAND ${PHP} -d error_reporting=-1 -d display_errors=stdout
-                          ${examples}/php/call_series.php $<TARGET_FILE:quvin>)
+                          ${PROJECT_SOURCE_DIR}/tests/hosts/php/call_series.php $<TARGET_FILE:quvin>)
 else()
   quvin_host_test(host_php MISSING "php with its FFI extension is needed (Debian: php-cli)")
 endif()
