@@ -13,7 +13,7 @@ import ctypes
 import os
 import sys
 import threading
-from typing import Dict, Optional, Tuple, Type, Union
+from typing import Any, Callable, Dict, Optional, Tuple, Type, Union
 
 from ._version import __version__
 
@@ -77,7 +77,7 @@ class WriteError(QuvinError, OSError):
             filename = os.fsdecode(filename)
         return "%s: %s: %s" % (_message(self.code), filename, self.strerror)
 
-    def __reduce__(self):  # type: ignore[no-untyped-def]
+    def __reduce__(self) -> Tuple[Callable[..., "WriteError"], Tuple[Any, ...]]:
         return (_write_error, (self.code, self.errno, self.strerror, self.filename,
                                getattr(self, "winerror", None)))
 
@@ -99,7 +99,7 @@ def _write_error(code: int, errno: Optional[int], strerror: str,
 
 
 _lock = threading.Lock()
-_function = None
+_function: Optional[Callable[..., int]] = None
 
 
 def _library_names() -> Tuple[str, ...]:
@@ -112,7 +112,7 @@ def _library_names() -> Tuple[str, ...]:
     return (bundled, name) if os.path.exists(bundled) else (name,)
 
 
-def _load():  # type: ignore[no-untyped-def]
+def _load() -> Callable[..., int]:
     global _function
     with _lock:
         if _function is not None:
