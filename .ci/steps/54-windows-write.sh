@@ -38,7 +38,7 @@ command -v prlimit >/dev/null || skip "prlimit not found (Debian: util-linux)"
 echo "== building quvin.dll and write_host.exe for 64-bit and 32-bit Windows"
 started=$EPOCHREALTIME
 for arch in x86_64 i686; do
-  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
+  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake \
         -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON >/dev/null
   cmake --build "$work/$arch" -j4 --target quvin quvin_write_host >/dev/null
 done

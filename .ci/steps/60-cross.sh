@@ -80,7 +80,7 @@ run_commands "$run/native" "$work/native/quvin"
 # ---- GoogleTest for s390x, from Debian's sources ----
 started=$EPOCHREALTIME
 gtest="$work/googletest-s390x"
-cmake -S "$gtest_source" -B "$gtest" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/s390x-linux-gnu.cmake" \
+cmake -S "$gtest_source" -B "$gtest" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/s390x-linux-gnu.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
       -DCMAKE_INSTALL_PREFIX="$PWD/$gtest/prefix" >/dev/null
 cmake --build "$gtest" -j2 >/dev/null
@@ -96,7 +96,7 @@ for target in "${targets[@]}"; do
     extra=(-DQUVIN_BUILD_TESTS=ON -DGTest_DIR="$PWD/$gtest/prefix/lib/cmake/GTest")
   fi
   started=$EPOCHREALTIME
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" "${common[@]}" \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triplet.cmake" "${common[@]}" \
         "${extra[@]}" >/dev/null
   cmake --build "$build" -j2 >/dev/null
   echo "== $arch: built in $(seconds_since "$started") s;" \
