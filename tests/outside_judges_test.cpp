@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,19 +73,17 @@ std::string modulesFromTopRow(const BmpImage &image, int pixelsPerModule)
     return modules;
 }
 
-// zint's dump of a symbol, hexadecimal bytes of 8 modules, as '1'/'0'.
+// zint's dump of a symbol as '1'/'0': groups of hexadecimal digits, each
+// digit four modules (the last group can be a single digit).
 std::string modulesFromDump(const std::string &dump)
 {
     std::string modules;
-    for (size_t i = 0; i + 1 < dump.size();) {
-        if (!std::isxdigit(static_cast<unsigned char>(dump[i]))) {
-            ++i;
+    for (char c : dump) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             continue;
-        }
-        const int byte = std::stoi(dump.substr(i, 2), nullptr, 16);
-        for (int bit = 7; bit >= 0; --bit)
-            modules += (byte >> bit) & 1 ? '1' : '0';
-        i += 2;
+        const int nibble = std::stoi(std::string(1, c), nullptr, 16);
+        for (int bit = 3; bit >= 0; --bit)
+            modules += (nibble >> bit) & 1 ? '1' : '0';
     }
     return modules;
 }
@@ -157,4 +157,56 @@ TEST(Peer, ZintDrawsTheSameModules)
             EXPECT_EQ(modulesFromTopRow(loadImage(path), layout.pixelsPerModule), expected);
         }
     }
+}
+
+// The decoder's table of symbol characters is held against another
+// encoder: zint draws symbols whose characters are known from the symbology
+// alone and between them hold every value from 0 to 105, and the decoder's
+// table must read each 11 modules as the value meant, the check character
+// as the symbol's modulo-103 sum, and the last 13 as the stop pattern. A
+// slip copied between the library's table and the decoder's cannot hide
+// from this.
+TEST(Peer, ZintDrawsEveryCharacterAsTheDecodersTableHasIt)
+{
+    REQUIRE_TOOL(zint, "zint", "zint");
+    struct Symbol { std::string symbology, data; std::vector<int> values; };  // values without the check
+    std::vector<Symbol> symbols = {
+        {"CODE128", "A", {104, 33}},                                  // Start B, 'A'
+        {"CODE128", "\\t", {103, 73}},                                // Start A, tab
+        {"CODE128", "0000a", {105, 0, 0, 100, 65}},                   // Code B after pairs
+        {"CODE128", "ab\\t\\tcd", {104, 65, 66, 101, 73, 73, 100, 67, 68}},  // Code A and back
+        {"GS1_128", "[91]00", {105, 102, 91, 0}},                     // FNC1
+    };
+    for (int first = 0; first < 100; first += 20) {  // the digit pairs 00 to 99, 20 to a symbol
+        Symbol pairs{"CODE128", "", {105}};
+        for (int p = first; p < first + 20; ++p) {
+            pairs.data += std::to_string(p / 10) + std::to_string(p % 10);
+            pairs.values.push_back(p);
+        }
+        symbols.push_back(pairs);
+    }
+
+    std::set<int> seen;
+    for (const Symbol &s : symbols) {
+        SCOPED_TRACE(s.symbology + " " + s.data);
+        std::string modules = modulesFromDump(commandOutput(shellQuote(zint) + " -b " + s.symbology +
+                                                            " --esc --dump -d " + shellQuote(s.data)));
+        modules.erase(modules.find_last_of('1') + 1);  // the dump's last digit filled with spaces
+        const size_t stop = std::strlen(code128::STOP);
+        ASSERT_GE(modules.size(), stop);
+        ASSERT_EQ((modules.size() - stop) % code128::CHARACTER_MODULES, 0u) << modules;
+        EXPECT_EQ(modules.substr(modules.size() - stop), code128::STOP);
+        std::vector<int> read;
+        for (size_t k = 0; k + stop < modules.size(); k += code128::CHARACTER_MODULES)
+            read.push_back(code128::valueOf(modules.substr(k, code128::CHARACTER_MODULES)));
+        std::vector<int> expected = s.values;
+        long sum = expected[0];
+        for (size_t i = 1; i < expected.size(); ++i)
+            sum += long(i) * expected[i];
+        expected.push_back(int(sum % code128::MODULUS));
+        EXPECT_EQ(read, expected) << "modules " << modules;
+        seen.insert(s.values.begin(), s.values.end());
+    }
+    for (int v = 0; v < code128::CHARACTERS; ++v)
+        EXPECT_EQ(seen.count(v), 1u) << "no symbol holds value " << v;
 }

@@ -26,14 +26,10 @@ using layouts::STANDARD;
 // The modules of a symbol with these character values and the stop pattern.
 std::string modulesOf(const std::vector<int> &values)
 {
-    std::string widths;
-    for (int v : values)
-        widths += code128::PATTERNS[v];
-    widths += code128::STOP;
     std::string modules;
-    for (size_t j = 0; j < widths.size(); ++j)
-        modules.append(size_t(widths[j] - '0'), j % 2 == 0 ? '1' : '0');
-    return modules;
+    for (int v : values)
+        modules += code128::MODULES[v];
+    return modules + code128::STOP;
 }
 
 // `values` with its check character recomputed.
@@ -56,21 +52,30 @@ TEST(SymbolDecoder, PatternsAreTheCode128Characters)
 {
     std::set<std::string> distinct;
     for (int v = 0; v < code128::CHARACTERS; ++v) {
-        const std::string p = code128::PATTERNS[v];
-        SCOPED_TRACE("value " + std::to_string(v) + ": " + p);
-        ASSERT_EQ(p.size(), 6u);
-        int modules = 0, barModules = 0;
-        for (size_t j = 0; j < p.size(); ++j) {
-            ASSERT_TRUE(p[j] >= '1' && p[j] <= '4');
-            modules += p[j] - '0';
-            barModules += j % 2 == 0 ? p[j] - '0' : 0;
+        const std::string m = code128::MODULES[v];
+        SCOPED_TRACE("value " + std::to_string(v) + ": " + m);
+        ASSERT_EQ(m.size(), size_t(code128::CHARACTER_MODULES));
+        ASSERT_EQ(m.find_first_not_of("01"), std::string::npos);
+        EXPECT_EQ(m.front(), '1');
+        EXPECT_EQ(m.back(), '0');
+        // Three bars and three spaces of 1 to 4 modules; the bars cover an
+        // even number of modules.
+        int runs = 0, barModules = 0;
+        for (size_t k = 0; k < m.size();) {
+            size_t end = k;
+            while (end < m.size() && m[end] == m[k])
+                ++end;
+            EXPECT_LE(end - k, 4u);
+            barModules += m[k] == '1' ? int(end - k) : 0;
+            ++runs;
+            k = end;
         }
-        EXPECT_EQ(modules, 11);
+        EXPECT_EQ(runs, 6);
         EXPECT_EQ(barModules % 2, 0);
-        distinct.insert(p);
+        distinct.insert(m);
     }
     EXPECT_EQ(distinct.size(), size_t(code128::CHARACTERS));
-    EXPECT_EQ(modulesOf({}), "1100011101011");  // the stop pattern and termination bar
+    EXPECT_EQ(code128::modulesOfWidths("2331112"), code128::STOP);  // stop and termination bar
 }
 
 TEST(SymbolDecoder, ReadsAnotherEncodersSymbolInEveryLayout)
