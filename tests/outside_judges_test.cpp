@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Real bar code readers (zbar, zxing-cpp) decode the library's files, and an
-// independent encoder (zint) agrees on every module: the proof that a file
-// reported as written is a GS1-128 symbol of exactly the intended element
-// string. The element string and its check digit are worked out on the test
-// side (support/symbol_decoder.h), apart from the library.
+// The outside judges. Real bar code readers (zbar, zxing-cpp) decode the
+// library's files, and an independent encoder (zint) agrees on every module:
+// the proof that a file reported as written is a GS1-128 symbol of exactly
+// the intended element string. The element string and its check digit are
+// worked out on the test side (support/symbol_decoder.h), apart from the
+// library; zint also checks that decoder's table of characters.
 #include "support/bmp_reader.h"
 #include "support/sample_data.h"
 #include "support/files.h"
