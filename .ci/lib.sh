@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by every CI step (. "$(dirname "$0")/../lib.sh"): the shared
 # helpers and facts. Sourcing it also moves to the top of the checkout.
 #
@@ -10,7 +11,10 @@
 #   LAYOUTS             "NAME RESOLUTION FINE_MODE" for each layout
 #   wine_start PREFIX   set up and start wine in PREFIX (skips without it)
 #   wine_stop           wait for the prefix's wine server to end
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+#   readme_command NAME the one-line command of the README's block marked
+#                       <!-- command: NAME --> (build, test, deb)
+#   TEST_WORKFLOW       the workflow preset the README's test command runs
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
 QUVIN_STEP=$(basename "$0" .sh)
 
@@ -34,6 +38,21 @@ seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b 
 EXAMPLE_DATA=95990913234012345678901234560112310012500
 # shellcheck disable=SC2034
 LAYOUTS=("standard 300 0" "fine-reduced 600 1" "fine 600 2")
+
+# shellcheck disable=SC2034
+TEST_WORKFLOW="cmake --workflow --preset test"
+
+readme_command() {
+  local command
+  command=$(awk -v mark="<!-- command: $1 -->" '
+    $0 == mark { marked = 1; next }
+    marked && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }
+    marked && !inside && NF { exit }' README.md)
+  [ -n "$command" ] && [ "$(wc -l <<<"$command")" -eq 1 ] ||
+    fail "README.md has no one-line command marked <!-- command: $1 -->"
+  echo "$command"
+}
 
 # Debian's wine runs 64-bit programs with wine64 and 32-bit ones with the
 # loader of wine32:i386, in one prefix.

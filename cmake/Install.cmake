@@ -33,7 +33,7 @@ endif()
 install(FILES include/quvin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT quvinTargets NAMESPACE quvin:: DESTINATION ${QUVIN_CMAKE_DIR})
-configure_package_config_file(cmake/quvinConfig.cmake.in
+configure_package_config_file(cmake/templates/quvinConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/quvinConfig.cmake
   INSTALL_DESTINATION ${QUVIN_CMAKE_DIR})
 # 1.x callers keep working with any later 1.y.
@@ -55,6 +55,6 @@ endif()
 # -lquvin: libquvin.so, the link to quvin.so; with MinGW the import library
 # libquvin.dll.a.
 set(QUVIN_PC_LIBS "-L\${libdir} -lquvin")
-configure_file(cmake/quvin.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quvin.pc @ONLY)
+configure_file(cmake/templates/quvin.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quvin.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quvin.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

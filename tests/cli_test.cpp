@@ -3,6 +3,7 @@
 // write failures that end in a message, and the batch mode.
 #include "support/example.h"
 #include "support/child.h"
+#include "support/exit_status.h"
 #include "support/files.h"
 
 #include "quvin.h"
@@ -56,8 +57,6 @@ std::string text(const std::string &path)
     return std::string(b.begin(), b.end());
 }
 
-int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1000; }
-
 // Runs the command in the scratch directory, with SIGPIPE and SIGXFSZ at
 // their default dispositions, and collects what it printed.
 CliRun runCli(const ScratchDir &scratch, const std::vector<std::string> &args, const CliSetup &setup = {})
@@ -84,7 +83,7 @@ CliRun runCli(const ScratchDir &scratch, const std::vector<std::string> &args, c
     if (setup.whileRunning)
         setup.whileRunning(pid);
     const int raw = waitForChild(pid);
-    return {raw < 0 ? -1000 : statusOf(raw), text(out), setup.stderrToClosedPipe ? "" : text(err)};
+    return {statusOf(raw), text(out), setup.stderrToClosedPipe ? "" : text(err)};
 }
 
 // Runs the command with its stdin, stdout and stderr on a terminal (a pty),
@@ -125,7 +124,7 @@ std::string runOnTerminal(const ScratchDir &scratch, const std::vector<std::stri
     const int raw = waitForChild(pid, 1);
     beside.join();
     ::close(master);
-    EXPECT_EQ(raw < 0 ? -1000 : statusOf(raw), 0) << seen;
+    EXPECT_EQ(statusOf(raw), 0) << seen;
     return seen;
 }
 

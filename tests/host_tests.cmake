@@ -6,6 +6,7 @@
 # (scripts/host_series.cmake). A missing runtime fails its test under CI=true
 # and skips it elsewhere.
 set(examples ${PROJECT_SOURCE_DIR}/examples)
+set(hosts ${CMAKE_CURRENT_SOURCE_DIR}/hosts)
 set(host_dir ${CMAKE_CURRENT_BINARY_DIR}/hosts)
 set(library_dir $<TARGET_FILE_DIR:quvin>)
 string(FIND "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" "-fsanitize="
@@ -52,8 +53,8 @@ if(MCS AND MONO)
   set(exe ${host_dir}/csharp/CallSeries.exe)
   add_custom_command(OUTPUT ${exe}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${host_dir}/csharp
-                     COMMAND ${MCS} ${werror} -out:${exe} ${examples}/csharp/CallSeries.cs
-                     DEPENDS ${examples}/csharp/CallSeries.cs VERBATIM)
+                     COMMAND ${MCS} ${werror} -out:${exe} ${hosts}/csharp/CallSeries.cs
+                     DEPENDS ${hosts}/csharp/CallSeries.cs VERBATIM)
   add_custom_target(quvin_example_csharp ALL DEPENDS ${exe})
   quvin_host_test(host_csharp ENV LD_LIBRARY_PATH=${library_dir} COMMAND ${MONO} ${exe})
 else()
@@ -93,8 +94,8 @@ if(JAVAC AND JAVA AND JNA_JAR)
   set(java_dir ${host_dir}/java)
   add_custom_command(OUTPUT ${java_dir}/CallSeries.class
                      COMMAND ${JAVAC} -Xlint:all ${werror} -cp ${JNA_JAR} -d ${java_dir}
-                             ${examples}/java/CallSeries.java
-                     DEPENDS ${examples}/java/CallSeries.java VERBATIM)
+                             ${hosts}/java/CallSeries.java
+                     DEPENDS ${hosts}/java/CallSeries.java VERBATIM)
   add_custom_target(quvin_example_java ALL DEPENDS ${java_dir}/CallSeries.class)
   quvin_host_test(host_java
                   COMMAND ${JAVA} -cp ${JNA_JAR}:${java_dir} -Djna.library.path=${library_dir}

@@ -7,6 +7,7 @@
 #include "support/child.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "support/write_parts.h"
 
 #include "quvin.h"
 
@@ -23,17 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The parts of a file of `size` bytes with rows of `stride` bytes: the code
-// of the part holding byte `limit`, or 0 when the whole file fits.
-int32_t expectedCode(long limit, long stride, long size)
-{
-    const long headerEnd = 62, legendEnd = 62 + 25 * stride;
-    return limit < headerEnd ? RESULT_HEADER_WRITE_FAILED
-         : limit < legendEnd ? RESULT_LEGEND_WRITE_FAILED
-         : limit < size      ? RESULT_BAR_WRITE_FAILED
-                             : RESULT_OK;
-}
 
 // What a worker reports of one cut: the limit, the result and how many
 // bytes the file kept, and whether they are the start of the complete file.
@@ -135,10 +125,10 @@ TEST(WriteFailure, EveryFileSizeLimitGivesTheCodeOfThePartCut)
             Cut cut;
             while (::read(worker.in, &cut, sizeof cut) == ssize_t(sizeof cut)) {
                 ++tried;
-                if (!failed && (cut.limit != next || cut.code != expectedCode(cut.limit, l.stride, size) ||
+                if (!failed && (cut.limit != next || cut.code != expectedWriteCode(cut.limit, l.stride, size) ||
                                 cut.left != cut.limit || !cut.prefix)) {
                     ADD_FAILURE() << "limit " << cut.limit << ": result " << cut.code << " (expected "
-                                  << expectedCode(cut.limit, l.stride, size) << "), " << cut.left << " bytes left"
+                                  << expectedWriteCode(cut.limit, l.stride, size) << "), " << cut.left << " bytes left"
                                   << (cut.prefix ? "" : ", not the start of the complete file");
                     failed = true;  // one report is enough: the next limits would repeat it
                 }

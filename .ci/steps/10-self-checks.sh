@@ -7,13 +7,15 @@
 #  - Asking for the tests without GoogleTest stops at configure, naming the
 #    package, so that a test run cannot pass with the suite missing.
 #  - quvin.so is linked with --no-undefined unless a sanitizer is asked for.
+#  - The README's test command runs the workflow preset that .ci/run runs.
+#  - shellcheck finds nothing at warning level in the shell scripts, and
+#    does find a planted fault.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-fail() { echo "10-self-checks: $*" >&2; exit 1; }
 
 # ---- A planted warning fails the build ----
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$work" --one-top-level=src-copy
@@ -49,3 +51,21 @@ if link_line sanitized -DQUVIN_SANITIZE=address,undefined | grep -q -- '--no-und
   fail "a sanitizer build of quvin.so still links with --no-undefined"
 fi
 echo "quvin.so: --no-undefined in a plain build, not in a sanitizer build"
+
+# ---- The README's test command is the one CI runs ----
+test_command=$(readme_command test)
+[[ "$test_command" == *"&& $TEST_WORKFLOW" ]] ||
+  fail "the README's test command does not end in '&& $TEST_WORKFLOW', which .ci/run runs: $test_command"
+echo "the README's test command runs '$TEST_WORKFLOW', as .ci/run does"
+
+# ---- shellcheck over every shell script of CI, the tests and the benchmarks ----
+command -v shellcheck >/dev/null || skip "shellcheck not found (Debian: shellcheck)"
+mapfile -t scripts < <(git ls-files '.ci/run' '.ci/install-packages' '.ci/*.sh' '*.sh')
+shellcheck -x -S warning "${scripts[@]}"
+# ...and it fails on a planted fault: an unquoted command substitution.
+planted="$work/planted.sh"
+{ cat .ci/steps/15-clang.sh; echo 'rm -rf $(dirname "$0")/x'; } >"$planted"
+if shellcheck -x -S warning "$planted" >/dev/null 2>&1; then
+  fail "shellcheck passed a script with an unquoted \$(...)"
+fi
+echo "shellcheck: ${#scripts[@]} scripts clean; a planted unquoted \$(...) is caught"

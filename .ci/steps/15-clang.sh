@@ -5,9 +5,10 @@
 # pass (clang's -Wstring-plus-int, for one) and shows nothing in the code
 # leans on one compiler's behaviour.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-build=build-clang
+build="build-clang"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON \
       -DQUVIN_BUILD_BENCH=OFF >/dev/null

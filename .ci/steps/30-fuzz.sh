@@ -14,11 +14,12 @@
 #   FUZZ_FINDINGS  the folder for the fuzzer's log and saved inputs
 #                  (default build-fuzz/findings/TARGET-DATE-TIME)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
 seconds=${FUZZ_SECONDS:-60}
 target=${FUZZ_TARGET:-quvin_fuzz}
-build=build-fuzz
+build="build-fuzz"
 findings=${FUZZ_FINDINGS:-$build/findings/$target-$(date +%Y%m%d-%H%M%S)}
 flags="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

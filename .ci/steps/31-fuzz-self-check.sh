@@ -6,18 +6,14 @@
 # the step to fail, to name the input it kept, and the kept input to
 # reproduce the fault in that program and pass in the real one.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-build=build-fuzz
+build="build-fuzz"
 findings=$build/findings/self-check
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 rm -rf "$findings"
-
-fail() {
-  echo "fuzz self-check failed: $*"
-  exit 1
-}
 
 status=0
 FUZZ_TARGET=quvin_fuzz_planted FUZZ_SECONDS=${FUZZ_SELF_CHECK_SECONDS:-5} FUZZ_FINDINGS="$findings" \

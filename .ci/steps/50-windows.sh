@@ -52,7 +52,7 @@ cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN
       >/dev/null
 cmake --build "$work/linux" -j2 --target quvin quvin_dll_host >/dev/null
 for arch in x86_64 i686; do
-  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
+  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake \
         -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON >/dev/null
   cmake --build "$work/$arch" -j2 >/dev/null
 done
@@ -65,7 +65,7 @@ for arch in x86_64 i686; do
   echo "== $dll"
   "$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p'
   "$objdump" -p "$dll" | grep 'DLL Name:'
-  cmake -DLIBRARY="$dll" -DOBJDUMP="$objdump" -P cmake/CheckDllExports.cmake
+  cmake -DLIBRARY="$dll" -DOBJDUMP="$objdump" -P cmake/checks/dll_exports.cmake
   # The hosts linked against the import library (through the header's
   # declaration, __stdcall on 32-bit) load the plain name EAN128.
   for host in quvin_c_host quvin_dll_host_linked; do

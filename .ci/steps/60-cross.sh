@@ -12,19 +12,17 @@
 # Where a cross compiler, qemu-user or the GoogleTest sources are missing,
 # the step says so and skips; under CI=true it fails instead.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-work=build-cross
+work="build-cross"
 # architecture name of qemu-user, Debian's triplet
 targets=("aarch64 aarch64-linux-gnu" "arm arm-linux-gnueabihf" "s390x s390x-linux-gnu")
-data=95990913234012345678901234560112310012500
-# Bytes above 0x7F after letter tokens, and letter tokens alone, for the
-# command (the library gets these and more from dll_host).
-high=$'F\xe9S\x80P\xffH\xa0''959132340123456789012345678901234'
-letters=STFCH0H1PSS9F7P0959132340123456789012345H
-layouts=("standard:--resolution 300 --fine-mode 0"
-         "fine-reduced:--resolution 600 --fine-mode 1"
-         "fine:--resolution 600 --fine-mode 2")
+# Data whose symbol check characters are the letter tokens H0, H1 and FC
+# (values 100 to 102), for the command in every layout beside the example.
+check_letters=(01923547700819915396580918394226937526525
+               01442685046397786028126769401510790989673
+               28832162431568943564049676717739052833198)
 
 # Tests of the cross builds that are not run under qemu: each starts a
 # program of the build through a program of the build machine (/bin/sh,
@@ -39,17 +37,6 @@ layouts=("standard:--resolution 300 --fine-mode 0"
 # The reader and peer tests do run: the readers and zint they start are
 # programs of the build machine, given files the s390x library wrote.
 not_under_qemu='^(Cli(Batch)?\..*|man_page|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
-
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "60-cross: $1" >&2
-    exit 1
-  fi
-  echo "SKIPPED: $1"
-  exit 0
-}
-
-seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 
 for target in "${targets[@]}"; do
   read -r arch triplet <<<"$target"
@@ -75,18 +62,25 @@ run="$work/run"
 rm -rf "$run"
 mkdir -p "$run/native/dll"
 "$work/native/tests/quvin_dll_host" "$work/native/quvin.so" "$run/native/dll" >"$run/native/dll.txt"
-for layout in "${layouts[@]}"; do
-  name=${layout%%:*}
-  # shellcheck disable=SC2086
-  "$work/native/quvin" "$data" "$run/native/cli-$name.bmp" ${layout#*:}
-done
-"$work/native/quvin" "$high" "$run/native/cli-high-bytes.bmp"
-"$work/native/quvin" "$letters" "$run/native/cli-letters.bmp" --resolution 600 --fine-mode 1
+run_commands() {
+  local out=$1
+  shift
+  local layout name resolution fine_mode i
+  for layout in "${LAYOUTS[@]}"; do
+    read -r name resolution fine_mode <<<"$layout"
+    "$@" "$EXAMPLE_DATA" "$out/cli-$name.bmp" --resolution "$resolution" --fine-mode "$fine_mode"
+    for i in "${!check_letters[@]}"; do
+      "$@" "${check_letters[$i]}" "$out/cli-$name-check-$i.bmp" \
+          --resolution "$resolution" --fine-mode "$fine_mode"
+    done
+  done
+}
+run_commands "$run/native" "$work/native/quvin"
 
 # ---- GoogleTest for s390x, from Debian's sources ----
 started=$EPOCHREALTIME
 gtest="$work/googletest-s390x"
-cmake -S "$gtest_source" -B "$gtest" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/s390x-linux-gnu.cmake" \
+cmake -S "$gtest_source" -B "$gtest" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/s390x-linux-gnu.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
       -DCMAKE_INSTALL_PREFIX="$PWD/$gtest/prefix" >/dev/null
 cmake --build "$gtest" -j2 >/dev/null
@@ -102,7 +96,7 @@ for target in "${targets[@]}"; do
     extra=(-DQUVIN_BUILD_TESTS=ON -DGTest_DIR="$PWD/$gtest/prefix/lib/cmake/GTest")
   fi
   started=$EPOCHREALTIME
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" "${common[@]}" \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triplet.cmake" "${common[@]}" \
         "${extra[@]}" >/dev/null
   cmake --build "$build" -j2 >/dev/null
   echo "== $arch: built in $(seconds_since "$started") s;" \
@@ -113,13 +107,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$out/dll"
   started=$EPOCHREALTIME
   "${qemu[@]}" "$build/tests/quvin_dll_host" "$build/quvin.so" "$out/dll" >"$out/dll.txt"
-  for layout in "${layouts[@]}"; do
-    name=${layout%%:*}
-    # shellcheck disable=SC2086
-    "${qemu[@]}" "$build/quvin" "$data" "$out/cli-$name.bmp" ${layout#*:}
-  done
-  "${qemu[@]}" "$build/quvin" "$high" "$out/cli-high-bytes.bmp"
-  "${qemu[@]}" "$build/quvin" "$letters" "$out/cli-letters.bmp" --resolution 600 --fine-mode 1
+  run_commands "$out" "${qemu[@]}" "$build/quvin"
   echo "== $arch: calls and commands under qemu in $(seconds_since "$started") s"
 
   diff -u "$run/native/dll.txt" "$out/dll.txt"
@@ -131,8 +119,7 @@ for target in "${targets[@]}"; do
                               awk 'NR == 1 { at = $1 - 1 } END { print NR " bytes differ, the first at offset " at }')"
       fi
     done
-    echo "60-cross: $arch does not write the files of $(uname -m)" >&2
-    exit 1
+    fail "$arch does not write the files of $(uname -m)"
   fi
   echo "$arch under qemu: $(wc -l <"$out/dll.txt") calls with the results of $(uname -m);" \
        "$(find "$out" -name '*.bmp' | wc -l) files byte for byte equal"

@@ -58,7 +58,7 @@ for bits in 64 32; do
   build=$work/win$bits
   name=quvin-$version-win$bits
   echo "== $name.zip"
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake \
         -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
   cmake --build "$build" -j2 >/dev/null
   cpack --config "$build/CPackConfig.cmake" >/dev/null
@@ -86,7 +86,7 @@ for bits in 64 32; do
       fail "$name/$binary is not $format"
   done
   cmake -DLIBRARY="$folder/quvin.dll" -DOBJDUMP="$arch-w64-mingw32-objdump" \
-        -P cmake/CheckDllExports.cmake
+        -P cmake/checks/dll_exports.cmake
   for text in quvin.bas README.txt LICENSE.txt; do
     if grep -q -v $'\r$' "$folder/$text"; then
       fail "$name/$text has lines without CR LF"

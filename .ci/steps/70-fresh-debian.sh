@@ -28,22 +28,15 @@
 # kept as a tarball (QUVIN_ROOT_CACHE, by default under ~/.cache) and made
 # anew when it is a week old.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 source=$(pwd -P)
 
 work=$source/build-fresh-debian
 root=$work/root
 cache_dir=${QUVIN_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quvin-ci}
-data=95990913234012345678901234560112310012500
 version=$(sed -n 's/^project(quvin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-fail() { echo "70-fresh-debian: $*" >&2; exit 1; }
-skip() {
-  [ "${CI:-}" = true ] && fail "$1"
-  echo "SKIPPED: $1"
-  exit 0
-}
-seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }'; }
 
 [ "$(id -u)" -eq 0 ] || skip "chroot and mount need root"
 command -v debootstrap >/dev/null || skip "debootstrap not found (Debian: debootstrap)"
@@ -52,16 +45,13 @@ command -v dpkg-architecture >/dev/null || skip "dpkg-architecture not found (De
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
 # ---- The README's commands ----
-readme_commands=$(grep -E '^    [^ ]' README.md | sed 's/^    //')
-build_command=$(sed -n 1p <<<"$readme_commands")
-test_command=$(sed -n 2p <<<"$readme_commands")
-# .ci/run runs this one as the test command: the README's second command must be it.
-ci_test_command=$(grep -m1 -E '^    .*cmake .*ctest' README.md | sed 's/^    //')
-deb_command=$(grep -m1 -E '^    .*cpack .*build-deb' README.md | sed 's/^    //' || true)
+# Each is the one-line block the README marks for it; 10-self-checks.sh
+# holds the test command to the workflow preset that .ci/run runs.
+build_command=$(readme_command build)
+test_command=$(readme_command test)
+deb_command=$(readme_command deb)
 [[ "$build_command" == *label.bmp* ]] || fail "the README's first command does not render label.bmp: $build_command"
-[ "$test_command" = "$ci_test_command" ] ||
-  fail "the README's second command is not its test command: '$test_command'"
-[ -n "$deb_command" ] || fail "the README gives no command with cpack and build-deb"
+[[ "$deb_command" == *cpack*build-deb* ]] || fail "the README's package command does not run cpack for build-deb"
 
 # ---- The mirror this machine's apt uses for bookworm ----
 debian_mirror() {
@@ -103,7 +93,7 @@ cleanup() {
     umount "$m" 2>/dev/null || { sleep 1; umount "$m"; } || echo "70-fresh-debian: cannot unmount $m" >&2
   done
   if [ -n "$(mounted_under "$root")" ]; then
-    echo "70-fresh-debian: still mounted under $root:" $(mounted_under "$root") >&2
+    echo "70-fresh-debian: still mounted under $root: $(mounted_under "$root" | tr '\n' ' ')" >&2
     exit 1
   fi
   if [ "$status" -eq 0 ]; then
@@ -232,7 +222,7 @@ cd \"\$scratch\"
 [ -z \"\${LD_LIBRARY_PATH:-}\" ]
 # The command, from PATH.
 [ \"\$(command -v quvin)\" = /usr/bin/quvin ]
-quvin $data command.bmp
+quvin $EXAMPLE_DATA command.bmp
 cmp command.bmp ~/quvin/label.bmp
 # A C program built with pkg-config, run with nothing set.
 cc -o render_label ~/quvin/examples/render_label.c \$(pkg-config --cflags --libs quvin)

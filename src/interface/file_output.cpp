@@ -3,30 +3,50 @@
 
 #ifdef _WIN32
 
-#include <cstdio>
 #include <windows.h>
 
-// The C library's streams, opened "wb" so that no byte is translated, and
-// unbuffered so that the one fwrite is the write to the system: its count is
-// what the file received, and nothing is left for fclose to flush and fail
-// on unseen.
+// The system's own calls: the C run time's write reports a short write as a
+// failure and drops the count, so a full disk would show as a failed header
+// whatever part the disk filled up in.
 //
-// GetLastError() is left holding the error of the system call that failed
-// (CreateFile inside fopen, WriteFile inside fwrite, CloseHandle inside
-// fclose): the value is taken right after the failing call and set again
-// after fclose, whose own calls may change it.
+// The file is created or truncated (CREATE_ALWAYS) and only readers may
+// share it while it is written: a viewer that has the label open for
+// reading, with write sharing, does not stop the new one, and another writer
+// does (ERROR_SHARING_VIOLATION). An existing read-only file is refused, and
+// so is a hidden or system one, which CREATE_ALWAYS replaces only when asked
+// for with its own attributes: ERROR_ACCESS_DENIED. Bytes go out untranslated.
+//
+// A WriteFile that takes fewer bytes than it is given, as at a full disk, is
+// continued until the system refuses a byte, so `written` is exactly what
+// reached the file. GetLastError() is left holding the error of the call that
+// failed: CreateFileA's, WriteFile's, or CloseHandle's when it alone failed.
 FileOutput writeWholeFile(const char *path, const uint8_t *bytes, long size)
 {
-    std::FILE *out = std::fopen(path, "wb");
-    if (out == nullptr)
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return {false, 0, false};
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(size), out);
-    const DWORD writeError = written < static_cast<size_t>(size) ? GetLastError() : 0;
-    const bool closed = std::fclose(out) == 0;
+
+    long written = 0;
+    DWORD writeError = 0;
+    while (written < size) {
+        DWORD n = 0;
+        if (!WriteFile(file, bytes + written, static_cast<DWORD>(size - written), &n, nullptr)) {
+            writeError = GetLastError();
+            break;
+        }
+        // A write that succeeds with nothing taken would repeat for ever.
+        if (n == 0) {
+            writeError = ERROR_WRITE_FAULT;
+            break;
+        }
+        written += static_cast<long>(n);
+    }
+
+    const bool closed = CloseHandle(file) != 0;
     if (writeError != 0)
         SetLastError(writeError);
-    return {true, static_cast<long>(written), closed};
+    return {true, written, closed};
 }
 
 #else

@@ -7,7 +7,7 @@
 A code block in the README whose introducing line ends with the name of a
 file under examples/ or tests/hosts/ in backquotes and a colon, as in
 
-    The declaration, from `examples/csharp/CallSeries.cs`:
+    The declaration, from `tests/hosts/csharp/CallSeries.cs`:
 
 must appear in that file line for line (each line compared without its
 leading and trailing white space, so the block may be indented differently

@@ -22,48 +22,64 @@
 
 namespace code128 {
 
-// The symbol characters of values 0 to 105 as element widths in modules,
-// bar and space alternating, bar first. Each has three bars and three
-// spaces, 11 modules in all, and its bars cover an even number of modules.
+// The symbol characters of values 0 to 105 as the symbology's table draws
+// them: 11 modules each, '1' a bar module and '0' a space module, three bars
+// and three spaces, starting with a bar; the bars cover an even number of
+// modules. (The library keeps element widths instead; the two forms are
+// written apart, and the tests hold this one against another encoder.)
 constexpr int CHARACTERS = 106;
-constexpr const char *PATTERNS[CHARACTERS] = {
-    /*   0 */ "212222", "222122", "222221", "121223", "121322",
-    /*   5 */ "131222", "122213", "122312", "132212", "221213",
-    /*  10 */ "221312", "231212", "112232", "122132", "122231",
-    /*  15 */ "113222", "123122", "123221", "223211", "221132",
-    /*  20 */ "221231", "213212", "223112", "312131", "311222",
-    /*  25 */ "321122", "321221", "312212", "322112", "322211",
-    /*  30 */ "212123", "212321", "232121", "111323", "131123",
-    /*  35 */ "131321", "112313", "132113", "132311", "211313",
-    /*  40 */ "231113", "231311", "112133", "112331", "132131",
-    /*  45 */ "113123", "113321", "133121", "313121", "211331",
-    /*  50 */ "231131", "213113", "213311", "213131", "311123",
-    /*  55 */ "311321", "331121", "312113", "312311", "332111",
-    /*  60 */ "314111", "221411", "431111", "111224", "111422",
-    /*  65 */ "121124", "121421", "141122", "141221", "112214",
-    /*  70 */ "112412", "122114", "122411", "142112", "142211",
-    /*  75 */ "241211", "221114", "413111", "241112", "134111",
-    /*  80 */ "111242", "121142", "121241", "114212", "124112",
-    /*  85 */ "124211", "411212", "421112", "421211", "212141",
-    /*  90 */ "214121", "412121", "111143", "111341", "131141",
-    /*  95 */ "114113", "114311", "411113", "411311", "113141",
-    /* 100 */ "114131", "311141", "411131", "211412", "211214",
-    /* 105 */ "211232",
+constexpr int CHARACTER_MODULES = 11;
+constexpr const char *MODULES[CHARACTERS] = {
+    /*   0 */ "11011001100", "11001101100", "11001100110", "10010011000",
+    /*   4 */ "10010001100", "10001001100", "10011001000", "10011000100",
+    /*   8 */ "10001100100", "11001001000", "11001000100", "11000100100",
+    /*  12 */ "10110011100", "10011011100", "10011001110", "10111001100",
+    /*  16 */ "10011101100", "10011100110", "11001110010", "11001011100",
+    /*  20 */ "11001001110", "11011100100", "11001110100", "11101101110",
+    /*  24 */ "11101001100", "11100101100", "11100100110", "11101100100",
+    /*  28 */ "11100110100", "11100110010", "11011011000", "11011000110",
+    /*  32 */ "11000110110", "10100011000", "10001011000", "10001000110",
+    /*  36 */ "10110001000", "10001101000", "10001100010", "11010001000",
+    /*  40 */ "11000101000", "11000100010", "10110111000", "10110001110",
+    /*  44 */ "10001101110", "10111011000", "10111000110", "10001110110",
+    /*  48 */ "11101110110", "11010001110", "11000101110", "11011101000",
+    /*  52 */ "11011100010", "11011101110", "11101011000", "11101000110",
+    /*  56 */ "11100010110", "11101101000", "11101100010", "11100011010",
+    /*  60 */ "11101111010", "11001000010", "11110001010", "10100110000",
+    /*  64 */ "10100001100", "10010110000", "10010000110", "10000101100",
+    /*  68 */ "10000100110", "10110010000", "10110000100", "10011010000",
+    /*  72 */ "10011000010", "10000110100", "10000110010", "11000010010",
+    /*  76 */ "11001010000", "11110111010", "11000010100", "10001111010",
+    /*  80 */ "10100111100", "10010111100", "10010011110", "10111100100",
+    /*  84 */ "10011110100", "10011110010", "11110100100", "11110010100",
+    /*  88 */ "11110010010", "11011011110", "11011110110", "11110110110",
+    /*  92 */ "10101111000", "10100011110", "10001011110", "10111101000",
+    /*  96 */ "10111100010", "11110101000", "11110100010", "10111011110",
+    /* 100 */ "10111101110", "11101011110", "11110101110", "11010000100",
+    /* 104 */ "11010010000", "11010011100",
 };
-// The stop character (value 106) with the termination bar: four bars and
-// three spaces, 13 modules.
-constexpr const char *STOP = "2331112";
+// The stop character (value 106) with the termination bar: 13 modules.
+constexpr const char *STOP = "1100011101011";
 
 constexpr int START_C = 105;
 constexpr int FNC1 = 102;
 constexpr int DIGIT_PAIRS = 100;  // code set C: values 0 to 99 are the pairs 00 to 99
 constexpr int MODULUS = 103;
 
-// The value whose pattern is `widths` (six digits), or -1.
-inline int valueOf(const std::string &widths)
+// Element widths (one digit each, bar first) as modules.
+inline std::string modulesOfWidths(const std::string &widths)
+{
+    std::string modules;
+    for (size_t j = 0; j < widths.size(); ++j)
+        modules.append(size_t(widths[j] - '0'), j % 2 == 0 ? '1' : '0');
+    return modules;
+}
+
+// The value whose modules are `modules` (11 of them), or -1.
+inline int valueOf(const std::string &modules)
 {
     for (int v = 0; v < CHARACTERS; ++v)
-        if (widths == PATTERNS[v])
+        if (modules == MODULES[v])
             return v;
     return -1;
 }
@@ -116,14 +132,14 @@ inline DecodedSymbol decodeBarPixels(const std::string &pixels, int pixelsPerMod
         return fail("the row ends in a bar: no white after the termination bar");
 
     // Six elements a character, then the stop pattern's seven.
-    const size_t stopLength = std::strlen(code128::STOP);
-    if (widths.size() < 4 * 6 + stopLength || (widths.size() - stopLength) % 6 != 0)
+    constexpr size_t stopElements = 7;
+    if (widths.size() < 4 * 6 + stopElements || (widths.size() - stopElements) % 6 != 0)
         return fail(std::to_string(widths.size()) + " bars and spaces: not whole characters and a stop pattern");
-    const size_t characters = (widths.size() - stopLength) / 6;
+    const size_t characters = (widths.size() - stopElements) / 6;
     int module = 0;
     for (size_t i = 0; i < characters; ++i) {
         const std::string pattern = widths.substr(6 * i, 6);
-        const int value = code128::valueOf(pattern);
+        const int value = code128::valueOf(code128::modulesOfWidths(pattern));
         if (value < 0)
             return fail("character " + std::to_string(i) + " at module " + std::to_string(module) + ", widths " +
                         pattern + ", is no Code 128 character");
@@ -131,9 +147,9 @@ inline DecodedSymbol decodeBarPixels(const std::string &pixels, int pixelsPerMod
         for (char w : pattern)
             module += w - '0';
     }
-    if (widths.substr(6 * characters) != code128::STOP)
-        return fail("the symbol ends in widths " + widths.substr(6 * characters) + ", not the stop pattern " +
-                    code128::STOP);
+    const std::string stop = code128::modulesOfWidths(widths.substr(6 * characters));
+    if (stop != code128::STOP)
+        return fail("the symbol ends in modules " + stop + ", not the stop pattern " + code128::STOP);
 
     // Start C, FNC1, digit pairs, the check character.
     const std::vector<int> &v = out.values;

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# cmake -DCLI=<quvin> -DMAN_PAGE=<quvin.1.in> -P man_page_check.cmake
+# cmake -DCLI=<quvin> -DMAN_PAGE=<quvin.1.in> -P cmake/checks/man_page.cmake
 # The manual page describes every option that `quvin --help` names.
 cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND "${CLI}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)

@@ -2,7 +2,7 @@
 # ctest script: the source folders depend one way, symbol <- raster <-
 # interface, and only interface/ sees the public header.
 #
-#   cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
+#   cmake -DSOURCE_DIR=<src> -P cmake/checks/layers.cmake
 #
 # A file in symbol/ may include only symbol/ headers; one in raster/ symbol/
 # and raster/ headers; interface/ anything. quvin.h belongs to interface/.

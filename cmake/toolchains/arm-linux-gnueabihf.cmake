@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # 32-bit ARM Linux with hardware floating point, as on Raspberry Pi OS
 # (Debian: g++-arm-linux-gnueabihf; qemu-user to run it):
-#   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+#   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(QUVIN_CROSS_TRIPLET arm-linux-gnueabihf)
 set(QUVIN_QEMU_ARCH arm)

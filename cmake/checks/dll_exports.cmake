@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# cmake -DLIBRARY=quvin.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P CheckDllExports.cmake
+# cmake -DLIBRARY=quvin.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P cmake/checks/dll_exports.cmake
 # Fails unless the DLL's export table names exactly EAN128, undecorated, and
 # the DLL imports from nothing but KERNEL32.dll and msvcrt.dll, which every
 # Windows has. Prints both lists.

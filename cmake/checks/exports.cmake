@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# cmake -DLIBRARY=quvin.so -DNM=nm -P CheckExports.cmake
+# cmake -DLIBRARY=quvin.so -DNM=nm -P cmake/checks/exports.cmake
 # Fails unless the library's dynamic symbol table defines exactly EAN128.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE status)

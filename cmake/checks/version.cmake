@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# cmake -DSOURCE_DIR=<source folder> -DVERSION=<project version> -P version_check.cmake
+# cmake -DSOURCE_DIR=<source folder> -DVERSION=<project version> -P cmake/checks/version.cmake
 # The version is the CMake project's; include/quvin.h must state the same in
 # QUVIN_VERSION_MAJOR, _MINOR, _PATCH and QUVIN_VERSION_STRING, and the first
 # entry of CHANGELOG.md must be "## VERSION (YYYY-MM-DD)".
