@@ -18,16 +18,18 @@ endfunction()
 # quvin_readme_program_test(LANGUAGE FENCE FILE [ENV VAR=value...] COMMAND program args...)
 # The test readme_program_LANGUAGE: the README's program block of FENCE,
 # written to FILE in a fresh folder and run there as COMMAND (which names
-# FILE), must write label.bmp equal to what the quvin command writes.
+# FILE), must write label.bmp equal to what the quvin command writes
+# (tests/scripts/binding_check.cmake).
 function(quvin_readme_program_test language fence file)
   cmake_parse_arguments(PARSE_ARGV 3 program "" "" "ENV;COMMAND")
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
-  set(work ${PROJECT_BINARY_DIR}/readme-programs/${language})
+  string(REPLACE ";" "|" environment "${program_ENV}")
   add_test(NAME readme_program_${language}
-           COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE}
-                   -DREADME=${PROJECT_SOURCE_DIR}/README.md -DFENCE=${fence} -DFILE=${file}
-                   -DWORK_DIR=${work} -DCLI=$<TARGET_FILE:quvin-cli> "-DENV=${program_ENV}"
-                   -P ${PROJECT_SOURCE_DIR}/tests/scripts/readme_program.cmake
+           COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:quvin-cli>
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/readme-programs/${language}
+                   "-DENV=${environment}" -DPYTHON=${Python3_EXECUTABLE}
+                   -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLANGUAGE=${fence} -DSOURCE=${file}
+                   -DLABEL=label.bmp -P ${PROJECT_SOURCE_DIR}/tests/scripts/binding_check.cmake
                    -- ${program_COMMAND})
 endfunction()
 
@@ -36,7 +38,7 @@ endfunction()
 # says SKIPPED and is reported as skipped.
 function(quvin_missing_tool_test name message)
   add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} "-DREASON=${message}"
-                   -P ${PROJECT_SOURCE_DIR}/tests/scripts/missing_tool.cmake)
+           COMMAND ${CMAKE_COMMAND} "-DMISSING=${message}"
+                   -P ${PROJECT_SOURCE_DIR}/tests/scripts/binding_check.cmake)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endfunction()
