@@ -12,6 +12,17 @@ const path = require('node:path');
 const test = require('node:test');
 const { Worker } = require('node:worker_threads');
 
+// Without the install (npm install found no registry) the suite says
+// SKIPPED, or fails under CI=true.
+try {
+    require.resolve('quvin');
+} catch (error) {
+    if (process.env.CI === 'true') {
+        throw error;
+    }
+    console.log(`SKIPPED: the quvin package is not installed (${error.message.split('\n')[0]})`);
+    process.exit(0);
+}
 const quvin = require('quvin');
 
 const EXAMPLE = '95990913234012345678901234560112310012500';
