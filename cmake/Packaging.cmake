@@ -4,8 +4,8 @@
 #   Linux (configured with -DCMAKE_INSTALL_PREFIX=/usr)   quvin_<version>_<arch>.deb
 #     what cmake --install puts under /usr (the library and libquvin.so in
 #     the multiarch library folder, quvin.h, the CMake package, quvin.pc, the
-#     command), with the manual page quvin.1 and the copyright and changelog
-#     files under share/doc/quvin
+#     command), with the manual page quvin.1 and the copyright, changelog and
+#     README files under share/doc/quvin
 #   MinGW-w64, 64-bit / 32-bit          quvin-<version>-win64.zip / -win32.zip
 #     one folder: quvin.dll, libquvin.dll.a, quvin.def, quvin.h, quvin.exe,
 #     quvin.bas, README.txt and LICENSE.txt
@@ -154,7 +154,13 @@ else()
   quvin_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${staged}/changelog
                          "${QUVIN_PACKAGE_CONTACT}")
   quvin_gzip(${staged}/changelog ${staged}/changelog.gz)
-  install(FILES ${staged}/copyright ${staged}/changelog.gz
+  # The README as it is, compressed like every document over 4 kB in a
+  # Debian package's documentation folder.
+  quvin_gzip(${PROJECT_SOURCE_DIR}/README.md ${staged}/README.md.gz)
+  # Made when configuring, like changelog.gz: a change to either configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  install(FILES ${staged}/copyright ${staged}/changelog.gz ${staged}/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # ---- The Debian package ----
@@ -186,6 +192,7 @@ the quvin command.")
   # replaces.)
   set(CPACK_QUVIN_BINARIES ${PROJECT_BINARY_DIR}/quvin.so ${PROJECT_BINARY_DIR}/quvin)
   set(CPACK_QUVIN_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(CPACK_QUVIN_SYMBOLS_FILE ${staged}/debian/symbols)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 endif()
 
