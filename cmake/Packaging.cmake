@@ -8,7 +8,7 @@
 #     by hand in packaging/debian/changelog) and README files under
 #     share/doc/quvin
 #   MinGW-w64, 64-bit / 32-bit          quvin-<version>-win64.zip / -win32.zip
-#     one folder: quvin.dll, libquvin.dll.a, quvin.def, quvin.h, quvin.exe,
+#     one folder: quvin.dll, libquvin.dll.a, quvin.def, quvin.h, quvin_version.h, quvin.exe,
 #     quvin.bas, README.txt and LICENSE.txt
 #
 # The version is the project's; the date of the release is that of the first
@@ -59,7 +59,8 @@ if(WIN32)
   install(TARGETS quvin RUNTIME DESTINATION . ${zip} ARCHIVE DESTINATION . ${zip})
   install(TARGETS quvin-cli RUNTIME DESTINATION . ${zip})
   install(FILES ${def_file} DESTINATION . RENAME quvin.def ${zip})
-  install(FILES include/quvin.h ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
+  install(FILES include/quvin.h ${PROJECT_BINARY_DIR}/include/quvin_version.h
+                ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
           DESTINATION . ${zip})
 
   set(CPACK_GENERATOR ZIP)
