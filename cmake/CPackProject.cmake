@@ -14,7 +14,19 @@ endif()
 
 # Depends: the packages of the libraries that the built library and command
 # link, with the versions their symbols need, as dpkg-shlibdeps gives them.
-# quvin.so itself, which the command links, is this package's own.
+#
+# quvin.so, which the command links, is this package's own, and must not
+# make the package depend on itself, nor on whatever quvin package the build
+# machine has installed. dpkg-shlibdeps finds quvin.so in the build folder
+# first (the command's run path there), and then in the system's library
+# folder too when the package is installed; for a library that no installed
+# package holds, it reads the symbols files of the packages being built,
+# debian/*/DEBIAN/symbols in its working folder. With this package's own
+# symbols file there, the build folder's quvin.so is answered from it and the
+# installed package's symbols file is never read; -xquvin then leaves out the
+# dependency on quvin that it names. Every other library must have its
+# package's dependency information: a library that comes from no package
+# stops cpack rather than giving a package without its dependency.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT DPKG_SHLIBDEPS)
   message(FATAL_ERROR "dpkg-shlibdeps is needed for the package's dependencies (Debian: dpkg-dev)")
@@ -27,8 +39,9 @@ endforeach()
 get_filename_component(work "${CPACK_PACKAGE_DIRECTORY}/_shlibdeps" ABSOLUTE)
 file(REMOVE_RECURSE "${work}")
 file(WRITE "${work}/debian/control" "")
+file(COPY "${CPACK_QUVIN_SYMBOLS_FILE}" DESTINATION "${work}/debian/${CPACK_PACKAGE_NAME}/DEBIAN")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
-                        ${DPKG_SHLIBDEPS} --ignore-missing-info -O ${CPACK_QUVIN_BINARIES}
+                        ${DPKG_SHLIBDEPS} -x${CPACK_PACKAGE_NAME} -O ${CPACK_QUVIN_BINARIES}
                 WORKING_DIRECTORY "${work}"
                 OUTPUT_VARIABLE shlibdeps ERROR_VARIABLE shlibdeps_errors
                 RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -4,7 +4,7 @@
 #
 #   <prefix>/lib/quvin.so                       (Windows: bin/quvin.dll, lib/libquvin.dll.a)
 #   <prefix>/lib/libquvin.so -> quvin.so        (not on Windows)
-#   <prefix>/include/quvin.h
+#   <prefix>/include/quvin.h, quvin_version.h
 #   <prefix>/bin/quvin
 #   <prefix>/lib/cmake/quvin/quvinConfig.cmake  (+ version file, imported targets)
 #   <prefix>/lib/pkgconfig/quvin.pc
@@ -30,7 +30,8 @@ if(NOT WIN32 AND NOT APPLE)
     VERBATIM)
   install(FILES $<TARGET_FILE_DIR:quvin>/libquvin.so DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
-install(FILES include/quvin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/quvin.h ${PROJECT_BINARY_DIR}/include/quvin_version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT quvinTargets NAMESPACE quvin:: DESTINATION ${QUVIN_CMAKE_DIR})
 configure_package_config_file(cmake/templates/quvinConfig.cmake.in

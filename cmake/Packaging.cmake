@@ -4,10 +4,11 @@
 #   Linux (configured with -DCMAKE_INSTALL_PREFIX=/usr)   quvin_<version>_<arch>.deb
 #     what cmake --install puts under /usr (the library and libquvin.so in
 #     the multiarch library folder, quvin.h, the CMake package, quvin.pc, the
-#     command), with the manual page quvin.1 and the copyright and changelog
-#     files under share/doc/quvin
+#     command), with the manual page quvin.1 and the copyright, changelog (kept
+#     by hand in packaging/debian/changelog) and README files under
+#     share/doc/quvin
 #   MinGW-w64, 64-bit / 32-bit          quvin-<version>-win64.zip / -win32.zip
-#     one folder: quvin.dll, libquvin.dll.a, quvin.def, quvin.h, quvin.exe,
+#     one folder: quvin.dll, libquvin.dll.a, quvin.def, quvin.h, quvin_version.h, quvin.exe,
 #     quvin.bas, README.txt and LICENSE.txt
 #
 # The version is the project's; the date of the release is that of the first
@@ -58,7 +59,8 @@ if(WIN32)
   install(TARGETS quvin RUNTIME DESTINATION . ${zip} ARCHIVE DESTINATION . ${zip})
   install(TARGETS quvin-cli RUNTIME DESTINATION . ${zip})
   install(FILES ${def_file} DESTINATION . RENAME quvin.def ${zip})
-  install(FILES include/quvin.h ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
+  install(FILES include/quvin.h ${PROJECT_BINARY_DIR}/include/quvin_version.h
+                ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
           DESTINATION . ${zip})
 
   set(CPACK_GENERATOR ZIP)
@@ -72,69 +74,6 @@ else()
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "gzip ${in} failed")
     endif()
-  endfunction()
-
-  # The first entries of CHANGELOG.md as a Debian changelog, which a package
-  # of its own version (no Debian revision) carries as changelog.gz: each
-  # paragraph or "- " item of an entry becomes a "  * " item.
-  function(quvin_debian_changelog in out maintainer)
-    file(READ ${in} text)
-    # Kept out of the way of the list splitting: ; [ ]
-    string(REPLACE ";" "<semicolon>" text "${text}")
-    string(REPLACE "[" "<open>" text "${text}")
-    string(REPLACE "]" "<close>" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
-    set(result "")
-    set(entry "")
-    set(in_item FALSE)
-    foreach(line IN LISTS lines ITEMS "## end")
-      string(REPLACE "<semicolon>" ";" line "${line}")
-      string(REPLACE "<open>" "[" line "${line}")
-      string(REPLACE "<close>" "]" line "${line}")
-      if(line MATCHES "^## ")
-        if(entry)
-          string(APPEND result "quvin (${entry}) unstable; urgency=medium\n\n${items}\n"
-                               " -- ${maintainer}  ${entry_date}\n\n")
-        endif()
-        set(entry "")
-        set(items "")
-        if(line MATCHES "^## ([^ ]+) \\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
-          set(entry ${CMAKE_MATCH_1})
-          quvin_rfc2822_date(entry_date ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
-        endif()
-        set(in_item FALSE)
-      elseif(entry AND line STREQUAL "")
-        set(in_item FALSE)
-      elseif(entry)
-        string(REGEX REPLACE "^(- |  )" "" words "${line}")
-        if(NOT in_item OR line MATCHES "^- ")
-          string(APPEND items "  * ${words}\n")
-        else()
-          string(APPEND items "    ${words}\n")
-        endif()
-        set(in_item TRUE)
-      endif()
-    endforeach()
-    file(WRITE ${out} "${result}")
-  endfunction()
-
-  # "Tue, 22 Dec 2026 00:00:00 +0000" for 2026 12 22 (Zeller's congruence
-  # gives the day of the week).
-  function(quvin_rfc2822_date var year month day)
-    math(EXPR m "${month}")
-    math(EXPR d "${day}")
-    set(y ${year})
-    if(m LESS 3)
-      math(EXPR m "${m} + 12")
-      math(EXPR y "${y} - 1")
-    endif()
-    math(EXPR weekday "(${d} + (13 * (${m} + 1)) / 5 + ${y} + ${y} / 4 - ${y} / 100 + ${y} / 400) % 7")
-    set(weekdays Sat Sun Mon Tue Wed Thu Fri)
-    list(GET weekdays ${weekday} weekday_name)
-    math(EXPR month_index "${month} - 1")
-    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-    list(GET months ${month_index} month_name)
-    set(${var} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
   endfunction()
 
   configure_file(${packaging}/quvin.1.in ${staged}/quvin.1 @ONLY)
@@ -151,10 +90,18 @@ else()
 
   set(QUVIN_PACKAGE_CONTACT "the quvin developers <quvin@users.noreply.invalid>"
       CACHE STRING "Maintainer of the Debian package: Name <address>")
-  quvin_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${staged}/changelog
-                         "${QUVIN_PACKAGE_CONTACT}")
-  quvin_gzip(${staged}/changelog ${staged}/changelog.gz)
-  install(FILES ${staged}/copyright ${staged}/changelog.gz
+  # The Debian changelog is kept by hand beside the package's other files;
+  # the version test holds its first entry to the project's version and to
+  # the date of CHANGELOG.md's first entry.
+  quvin_gzip(${packaging}/debian/changelog ${staged}/changelog.gz)
+  # The README as it is, compressed like every document over 4 kB in a
+  # Debian package's documentation folder.
+  quvin_gzip(${PROJECT_SOURCE_DIR}/README.md ${staged}/README.md.gz)
+  # Made when configuring, like changelog.gz: a change to either configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+               ${packaging}/debian/changelog)
+  install(FILES ${staged}/copyright ${staged}/changelog.gz ${staged}/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # ---- The Debian package ----
@@ -186,6 +133,7 @@ the quvin command.")
   # replaces.)
   set(CPACK_QUVIN_BINARIES ${PROJECT_BINARY_DIR}/quvin.so ${PROJECT_BINARY_DIR}/quvin)
   set(CPACK_QUVIN_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(CPACK_QUVIN_SYMBOLS_FILE ${staged}/debian/symbols)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 endif()
 

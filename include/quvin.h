@@ -29,11 +29,9 @@
 
 #include <stdint.h>
 
-/* The version of the library this header describes. */
-#define QUVIN_VERSION_MAJOR 1
-#define QUVIN_VERSION_MINOR 0
-#define QUVIN_VERSION_PATCH 0
-#define QUVIN_VERSION_STRING "1.0.0"
+/* QUVIN_VERSION_MAJOR, _MINOR, _PATCH and QUVIN_VERSION_STRING: the version
+ * of the library this header describes. */
+#include "quvin_version.h"
 
 #if defined(_WIN32) && defined(QUVIN_BUILDING)
 #  define QUVIN_API __declspec(dllexport)

@@ -68,7 +68,7 @@ for bits in 64 32; do
   # ---- The file list ----
   listed=$(cmake -E tar tf "$zip" | sed 's:/$::' | sort)
   expected=$(printf "$name/%s\n" LICENSE.txt README.txt libquvin.dll.a quvin.bas quvin.def \
-                                  quvin.dll quvin.exe quvin.h | sort)
+                                  quvin.dll quvin.exe quvin.h quvin_version.h | sort)
   if [ "$listed" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$listed") || true
     fail "$name.zip does not hold the expected files (- expected, + in the zip)"

@@ -12,8 +12,10 @@
 #     with dpkg -i, and then `quvin` renders from PATH, a C program built
 #     with `pkg-config --cflags --libs quvin` and one built with
 #     find_package(quvin) run without LD_LIBRARY_PATH, ctypes loads
-#     "quvin.so" by name from /; `dpkg -r` leaves none of its files, and
-#     the loader's cache forgets quvin.so.
+#     "quvin.so" by name from /, and the README is in its documents; the
+#     package made again with it installed has the same dependencies and
+#     none on quvin; `dpkg -r` leaves none of its files, and the loader's
+#     cache forgets quvin.so.
 # Outside the root, the package's file list is compared with the one
 # expected and lintian checks it.
 #
@@ -224,6 +226,8 @@ cd \"\$scratch\"
 [ \"\$(command -v quvin)\" = /usr/bin/quvin ]
 quvin $EXAMPLE_DATA command.bmp
 cmp command.bmp ~/quvin/label.bmp
+# The README, as it is in the clone, with the package's documents.
+zcat /usr/share/doc/quvin/README.md.gz | cmp - ~/quvin/README.md
 # A C program built with pkg-config, run with nothing set.
 cc -o render_label ~/quvin/examples/render_label.c \$(pkg-config --cflags --libs quvin)
 ./render_label pkgconfig.bmp
@@ -240,6 +244,24 @@ cmp cmake.bmp ~/quvin/label.bmp
 (cd / && python3 -c 'import ctypes; ctypes.CDLL(\"quvin.so\")')
 echo 'installed: quvin from PATH, programs built with pkg-config and with CMake, the loader cache and ctypes work'
 " show
+
+# The package made again on this machine, where it is now installed: its
+# dependencies are the same as on the machine without it, and it never
+# depends on itself (dpkg-shlibdeps finds the installed quvin.so beside the
+# build folder's and must not take the installed package's symbols file).
+as newcomer 4-rebuilt "
+before=\$(dpkg-deb -f $deb Depends)
+cpack --config build-deb/CPackConfig.cmake -B ~/deb-again >~/deb-again.log 2>&1 || { cat ~/deb-again.log; exit 1; }
+after=\$(dpkg-deb -f ~/deb-again/\$(basename $deb) Depends)
+echo \"Depends, built without quvin installed: \$before\"
+echo \"Depends, built with quvin installed:    \$after\"
+if grep -qE '(^|[ ,|])quvin([ (,|]|\$)' <<<\"\$after\"; then
+  echo 'the package built with quvin installed depends on quvin'; exit 1
+fi
+[ \"\$after\" = \"\$before\" ] || { echo 'the two builds depend on different packages'; exit 1; }
+echo 'rebuilt with quvin installed: the same Depends, none on quvin'
+" show
+grep '^Depends, ' "$work/logs/4-rebuilt.log"
 
 as newcomer 5-removed "
 sudo dpkg -r quvin
@@ -265,6 +287,7 @@ deb=$work/$(basename "$deb")
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected="./usr/bin/quvin
 ./usr/include/quvin.h
+./usr/include/quvin_version.h
 ./usr/lib/$multiarch/cmake/quvin/quvinConfig.cmake
 ./usr/lib/$multiarch/cmake/quvin/quvinConfigVersion.cmake
 ./usr/lib/$multiarch/cmake/quvin/quvinTargets-release.cmake
@@ -272,6 +295,7 @@ expected="./usr/bin/quvin
 ./usr/lib/$multiarch/libquvin.so -> quvin.so
 ./usr/lib/$multiarch/pkgconfig/quvin.pc
 ./usr/lib/$multiarch/quvin.so
+./usr/share/doc/quvin/README.md.gz
 ./usr/share/doc/quvin/changelog.gz
 ./usr/share/doc/quvin/copyright
 ./usr/share/man/man1/quvin.1.gz"

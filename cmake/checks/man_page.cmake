@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # cmake -DCLI=<quvin> -DMAN_PAGE=<quvin.1.in> -P cmake/checks/man_page.cmake
-# The manual page describes every option that `quvin --help` names.
+# The manual page describes every option that `quvin --help` names, and its
+# EXIT STATUS section every exit status that the help's "Exit status" lines
+# name.
 cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND "${CLI}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -29,7 +31,39 @@ endforeach()
 if(NOT checked)
   message(FATAL_ERROR "quvin --help names no option:\n${help}")
 endif()
+
+# "Exit status: 0 written, 1 a label failed, ..." to the next empty line.
+set(statuses "")
+if(help MATCHES "[Ee]xit status[^\n]*(\n[^\n]+)*")
+  string(REGEX MATCHALL "(^|[^0-9A-Za-z])[0-9]+" numbers "${CMAKE_MATCH_0}")
+  foreach(n IN LISTS numbers)
+    string(REGEX REPLACE "^[^0-9]" "" n "${n}")
+    list(APPEND statuses ${n})
+  endforeach()
+  list(REMOVE_DUPLICATES statuses)
+endif()
+# The EXIT STATUS section, to the next section heading.
+set(exit_section "")
+string(FIND "${page}" "\n.SH \"EXIT STATUS\"\n" at)
+if(at EQUAL -1)
+  string(FIND "${page}" "\n.SH EXIT STATUS\n" at)
+endif()
+if(NOT at EQUAL -1)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${page}" ${at} -1 exit_section)
+  string(FIND "${exit_section}" "\n.SH " end)
+  string(SUBSTRING "${exit_section}" 0 ${end} exit_section)
+endif()
+if(statuses AND NOT exit_section)
+  message(FATAL_ERROR "${MAN_PAGE} has no EXIT STATUS section, and quvin --help names ${statuses}")
+endif()
+foreach(n IN LISTS statuses)
+  if(NOT exit_section MATCHES "(^|[^0-9])${n}([^0-9]|$)")
+    list(APPEND missing "exit status ${n}")
+  endif()
+endforeach()
+
 if(missing)
   message(FATAL_ERROR "${MAN_PAGE} does not describe ${missing}, which quvin --help names")
 endif()
-message("the manual page describes ${checked}")
+message("the manual page describes ${checked} and the exit statuses ${statuses}")

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # cmake -DSOURCE_DIR=<source folder> -DVERSION=<project version> -P cmake/checks/version.cmake
-# The version is the CMake project's; include/quvin.h must state the same in
-# QUVIN_VERSION_MAJOR, _MINOR, _PATCH and QUVIN_VERSION_STRING, and the first
-# entry of CHANGELOG.md must be "## VERSION (YYYY-MM-DD)".
+# The version is stated once, by the CMake project; the build writes it into
+# quvin_version.h for the header. The first entry of CHANGELOG.md must be
+# "## VERSION (YYYY-MM-DD)", and the first entry of packaging/debian/changelog
+# that version of that date.
 cmake_minimum_required(VERSION 3.16)
 if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
   message(FATAL_ERROR "the project version '${VERSION}' is not MAJOR.MINOR.PATCH")
@@ -10,25 +11,39 @@ endif()
 set(expected_MAJOR ${CMAKE_MATCH_1})
 set(expected_MINOR ${CMAKE_MATCH_2})
 set(expected_PATCH ${CMAKE_MATCH_3})
-set(expected_STRING "\"${VERSION}\"")
 
+# The header states it only through quvin_version.h, which the build writes
+# from the project's version.
 file(READ "${SOURCE_DIR}/include/quvin.h" header)
 set(wrong "")
-foreach(part MAJOR MINOR PATCH STRING)
-  set(name QUVIN_VERSION_${part})
-  if(NOT header MATCHES "\n#[ \t]*define[ \t]+${name}[ \t]+([^ \t\n]+)")
-    string(APPEND wrong "\n  quvin.h does not define ${name}")
-  elseif(NOT CMAKE_MATCH_1 STREQUAL expected_${part})
-    string(APPEND wrong "\n  quvin.h: ${name} is ${CMAKE_MATCH_1}, not ${expected_${part}}")
-  endif()
-endforeach()
+if(header MATCHES "\n#[ \t]*define[ \t]+QUVIN_VERSION_")
+  string(APPEND wrong "\n  quvin.h defines a QUVIN_VERSION_ macro itself; the build writes them into quvin_version.h")
+endif()
 
 file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" heading REGEX "^## " LIMIT_COUNT 1)
 if(NOT heading MATCHES "^## ${expected_MAJOR}\\.${expected_MINOR}\\.${expected_PATCH} \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\)$")
   string(APPEND wrong "\n  CHANGELOG.md: the first entry is '${heading}', not '## ${VERSION} (YYYY-MM-DD)'")
 endif()
 
+# The Debian changelog, kept by hand: its first entry is this version, of
+# the date of CHANGELOG.md's first entry.
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+if(heading MATCHES "\\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
+  math(EXPR month_index "${CMAKE_MATCH_2} - 1")
+  list(GET months ${month_index} month)
+  math(EXPR day "${CMAKE_MATCH_3}")
+  set(release_date "${day} ${month} ${CMAKE_MATCH_1}")
+endif()
+file(STRINGS "${SOURCE_DIR}/packaging/debian/changelog" debian_heading REGEX "^quvin " LIMIT_COUNT 1)
+file(STRINGS "${SOURCE_DIR}/packaging/debian/changelog" debian_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT debian_heading MATCHES "^quvin \\(${VERSION}\\) ")
+  string(APPEND wrong "\n  packaging/debian/changelog: the first entry is '${debian_heading}', not version ${VERSION}")
+endif()
+if(NOT debian_trailer MATCHES ", 0?${release_date} 00:00:00 \\+0000$")
+  string(APPEND wrong "\n  packaging/debian/changelog: the first entry's date '${debian_trailer}' is not ${release_date}, CHANGELOG.md's")
+endif()
+
 if(wrong)
   message(FATAL_ERROR "the project version is ${VERSION}:${wrong}")
 endif()
-message("quvin.h and CHANGELOG.md state version ${VERSION}")
+message("CHANGELOG.md and the Debian changelog state version ${VERSION}")
