@@ -106,18 +106,18 @@ else()
 endif()
 
 # Node.js with koffi, installed from package-lock.json by npm ci into the
-# build tree; the example gets the library's path.
+# build tree; the series gets the library's path.
 find_program(NODE node)
 find_program(NPM npm)
 if(NODE AND NPM)
   set(node_packages ${host_dir}/node-packages)
   add_test(NAME host_node_packages
-           COMMAND ${CMAKE_COMMAND} -DNPM=${NPM} -DSOURCE=${examples}/node
+           COMMAND ${CMAKE_COMMAND} -DNPM=${NPM} -DSOURCE=${PROJECT_SOURCE_DIR}/tests/hosts/node
                    -DWORK_DIR=${node_packages} -P ${scripts}/npm_ci.cmake)
   quvin_host_test(host_node ENV NODE_PATH=${node_packages}/node_modules
                   REQUIRE ${node_packages}/node_modules/koffi/package.json
                   REQUIRE_MESSAGE "koffi is not installed: npm ci did not run or failed"
-                  COMMAND ${NODE} ${examples}/node/call_series.js $<TARGET_FILE:quvin>)
+                  COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/tests/hosts/node/call_series.js $<TARGET_FILE:quvin>)
   set_tests_properties(host_node_packages PROPERTIES FIXTURES_SETUP node_packages
                        SKIP_REGULAR_EXPRESSION "SKIPPED:")
   set_tests_properties(host_node PROPERTIES FIXTURES_REQUIRED node_packages)
@@ -134,7 +134,7 @@ endif()
 if(PHP AND php_modules MATCHES "\nFFI\n")
   quvin_host_test(host_php
                   COMMAND ${PHP} -d error_reporting=-1 -d display_errors=stdout
-                          ${examples}/php/call_series.php $<TARGET_FILE:quvin>)
+                          ${PROJECT_SOURCE_DIR}/tests/hosts/php/call_series.php $<TARGET_FILE:quvin>)
 else()
   quvin_host_test(host_php MISSING "php with its FFI extension is needed (Debian: php-cli)")
 endif()

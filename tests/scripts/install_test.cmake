@@ -131,7 +131,7 @@ elseif(STEP STREQUAL "ldconfig")
   file(REMOVE "${WORK_DIR}/ldconfig-c.bmp" "${WORK_DIR}/ldconfig-python.bmp")
   run_checked(${namespace_run} "${program}" "${WORK_DIR}/ldconfig-c.bmp")
   check_label("${WORK_DIR}/ldconfig-c.bmp" "${reference}")
-  run_checked(${namespace_run} "${python3}" "${SOURCE_DIR}/examples/render_label.py" quvin.so
+  run_checked(${namespace_run} "${python3}" "${SOURCE_DIR}/tests/hosts/python/render_label.py" quvin.so
               "${WORK_DIR}/ldconfig-python.bmp")
   check_label("${WORK_DIR}/ldconfig-python.bmp" "${reference}")
 

@@ -1,7 +1,8 @@
 <?php
 // SPDX-License-Identifier: MIT
-// call_series: quvin from PHP through FFI (PHP 7.4 and later; Debian:
-// php-cli, which enables FFI for command-line scripts).
+// call_series: quvin from PHP through FFI alone (PHP 7.4 and later; Debian:
+// php-cli, which enables FFI for command-line scripts), the raw declaration
+// for a program that does without the quvin/quvin package.
 //
 //   php call_series.php LIBRARY OUTDIR
 //

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// call_series: quvin from Node.js through koffi (pinned in package.json).
+// call_series: quvin from Node.js through koffi alone (pinned in
+// package.json), the raw declaration for a program that does without the
+// quvin package.
 //
 //   npm ci --ignore-scripts && node call_series.js LIBRARY OUTDIR
 //

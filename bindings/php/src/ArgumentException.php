@@ -1,0 +1,17 @@
+<?php
+// SPDX-License-Identifier: MIT
+declare(strict_types=1);
+
+namespace Quvin;
+
+/**
+ * 101, 102 or 110: the arguments or the data were refused, and no file was
+ * touched. getCode() is the result code.
+ */
+final class ArgumentException extends \InvalidArgumentException implements QuvinException
+{
+    public function __construct(int $code)
+    {
+        parent::__construct(Barcode::describe($code), $code);
+    }
+}

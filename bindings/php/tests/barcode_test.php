@@ -1,0 +1,229 @@
+<?php
+// SPDX-License-Identifier: MIT
+// Quvin\Barcode installed with Composer, against the build's quvin command.
+//
+//   php barcode_test.php AUTOLOAD CLI LIBRARY
+//
+// AUTOLOAD is the vendor/autoload.php of a project that requires
+// quvin/quvin, CLI the quvin command, LIBRARY the build's quvin.so (the
+// tests set QUVIN_LIBRARY to it). Prints a line for each failed check and
+// "N passed, N failed" at the end; exits 1 when any check failed.
+declare(strict_types=1);
+
+use Quvin\ArgumentException;
+use Quvin\Barcode;
+use Quvin\QuvinException;
+use Quvin\WriteException;
+
+[, $autoload, $cli, $library] = $argv;
+require $autoload;
+putenv("QUVIN_LIBRARY=$library");
+
+const EXAMPLE = '95990913234012345678901234560112310012500';
+const BAD_PAIR = '1A' . '990913234012345678901234560112310012500'; // "1A" is no digit pair
+const LAYOUTS = ['standard' => [300, 0], 'fine-reduced' => [600, 1], 'fine' => [600, 2]];
+// Linux's numbers.
+const ENOENT = 2;
+const EISDIR = 21;
+const EFBIG = 27;
+const ENOSPC = 28;
+
+$passed = 0;
+$failed = 0;
+function check(bool $ok, string $what): void
+{
+    global $passed, $failed;
+    if ($ok) {
+        $passed++;
+    } else {
+        $failed++;
+        echo "FAILED: $what\n";
+    }
+}
+
+/** The exception $call throws, or null. */
+function thrown(callable $call): ?Throwable
+{
+    try {
+        $call();
+    } catch (Throwable $error) {
+        return $error;
+    }
+    return null;
+}
+
+$folder = sys_get_temp_dir() . '/quvin-php-' . getmypid();
+@mkdir($folder);
+$parent = getmypid();
+register_shutdown_function(static function () use ($folder, $parent): void {
+    if (getmypid() !== $parent) {
+        return; // a child of the 8-process test
+    }
+    foreach (glob("$folder/{,*/}*", GLOB_BRACE) ?: [] as $file) {
+        is_dir($file) ? rmdir($file) : unlink($file);
+    }
+    @rmdir($folder);
+});
+
+function reference(string $name): string
+{
+    global $folder, $cli;
+    $file = "$folder/reference-$name.bmp";
+    if (!file_exists($file)) {
+        [$resolution, $fineMode] = LAYOUTS[$name];
+        exec(escapeshellarg($cli) . ' ' . EXAMPLE . ' ' . escapeshellarg($file)
+             . " --resolution $resolution --fine-mode $fineMode", $output, $status);
+        check($status === 0, "the quvin command wrote $file");
+    }
+    return (string) file_get_contents($file);
+}
+
+/** Runs PHP code in a fresh process, with $env added; returns its output. */
+function runPhp(string $code, array $env): string
+{
+    global $autoload;
+    $process = proc_open([PHP_BINARY, '-r', "require '$autoload'; $code"], [1 => ['pipe', 'w']], $pipes,
+                         null, $env + getenv());
+    $output = stream_get_contents($pipes[1]);
+    proc_close($process);
+    return (string) $output;
+}
+
+// ---- Each layout gives the bytes of the quvin command ----
+foreach (LAYOUTS as $name => [$resolution, $fineMode]) {
+    Barcode::ean128(EXAMPLE, "$folder/$name.bmp", $resolution, $fineMode);
+    check(file_get_contents("$folder/$name.bmp") === reference($name), "$name equals the command's file");
+}
+Barcode::ean128(EXAMPLE, "$folder/default.bmp");
+check(file_get_contents("$folder/default.bmp") === reference('standard'), 'the defaults give the standard image');
+
+// ---- Argument errors: the code, the meaning, no file ----
+$cases = [
+    // label, data, resolution, fine mode, code
+    ['too short', substr(EXAMPLE, 1), 300, 0, 102],
+    ['too long', EXAMPLE . '0', 300, 0, 102],
+    ['resolution 500', EXAMPLE, 500, 0, 102],
+    ['resolution beyond 32 bits', EXAMPLE, 2 ** 32 + 300, 0, 102],
+    ['fine mode beyond 32 bits', EXAMPLE, 600, 2 ** 32, 102],
+    ['a pair not two digits', BAD_PAIR, 300, 0, 110],
+    ['resolution before data', BAD_PAIR, 500, 0, 102],
+    ['a NUL in the data', substr(EXAMPLE, 1) . "\0", 300, 0, 102],
+];
+foreach ($cases as [$label, $data, $resolution, $fineMode, $code]) {
+    $file = "$folder/refused.bmp";
+    $error = thrown(static fn () => Barcode::ean128($data, $file, $resolution, $fineMode));
+    check($error instanceof ArgumentException && $error instanceof InvalidArgumentException
+          && $error instanceof QuvinException, "$label: ArgumentException, not " . get_debug_type($error));
+    check($error?->getCode() === $code, "$label: code $code, not " . $error?->getCode());
+    check($error?->getMessage() === 'EAN128 returned ' . $code . ' (' . Barcode::MEANINGS[$code] . ')',
+          "$label: message " . $error?->getMessage());
+    check(!file_exists($file), "$label: no file");
+}
+$error = thrown(static fn () => Barcode::ean128(EXAMPLE, "$folder/x.bmp\0.bmp"));
+check($error instanceof ArgumentException && $error->getCode() === 102 && !file_exists("$folder/x.bmp"),
+      'a NUL in the path is 102 and writes nothing');
+
+// ---- Write errors: the code, the system's error, the path ----
+$cases = [
+    // path, code, errno
+    ["$folder/labels/x.bmp", 201, ENOENT],
+    [$folder, 201, EISDIR],
+    ['/dev/full', 202, ENOSPC],
+];
+foreach ($cases as [$path, $code, $number]) {
+    $error = thrown(static fn () => Barcode::ean128(EXAMPLE, $path));
+    check($error instanceof WriteException && $error instanceof RuntimeException
+          && $error instanceof QuvinException, "$path: WriteException, not " . get_debug_type($error));
+    check($error?->getCode() === $code, "$path: code $code, not " . $error?->getCode());
+    check($error?->getSystemError() === $number, "$path: errno $number, not " . $error?->getSystemError());
+    check($error?->getPath() === $path, "$path: getPath()");
+}
+$error = thrown(static fn () => Barcode::ean128(EXAMPLE, 'labels/x.bmp'));
+check($error?->getMessage()
+      === 'EAN128 returned 201 (the file could not be created): labels/x.bmp: No such file or directory',
+      'the message of 201: ' . $error?->getMessage());
+
+// ulimit -f counts 512-byte blocks: the limit falls in the legend rows.
+$limited = "$folder/limited.bmp";
+$code = "try { Quvin\\Barcode::ean128('" . EXAMPLE . "', '$limited'); } "
+      . "catch (Quvin\\WriteException \$e) { echo \$e->getCode(), ' ', \$e->getSystemError(); }";
+exec('ulimit -f 1 && QUVIN_LIBRARY=' . escapeshellarg($library) . ' ' . escapeshellarg(PHP_BINARY)
+     . ' -r ' . escapeshellarg("require '$autoload'; $code"), $output, $status);
+check($status === 0 && $output === ['203 ' . EFBIG] && filesize($limited) === 512,
+      'a file-size limit: 203 and EFBIG, not ' . implode(' ', $output));
+
+// ---- Loading ----
+$missing = "$folder/no-such-folder/quvin.so";
+$output = runPhp("try { Quvin\\Barcode::ean128('" . EXAMPLE . "', '/dev/null'); } "
+                 . "catch (RuntimeException \$e) { echo get_class(\$e), ': ', \$e->getMessage(); }",
+                 ['QUVIN_LIBRARY' => $missing]);
+check(str_starts_with($output, 'RuntimeException: the quvin library could not be loaded; tried ' . $missing),
+      "a QUVIN_LIBRARY that does not load is named: $output");
+check(!str_contains(explode(' tried ', $output, 2)[1] ?? '', '; '), "only QUVIN_LIBRARY is tried: $output");
+$output = runPhp("Quvin\\Barcode::ean128('" . EXAMPLE . "', '/dev/null'); "
+                 . "echo implode(\"\\n\", preg_grep('/quvin\\.so/', file('/proc/self/maps')));",
+                 ['QUVIN_LIBRARY' => $library]);
+check(str_contains($output, realpath($library)), "QUVIN_LIBRARY is the file loaded: $output");
+
+// ---- Wrong types: TypeError under strict_types ----
+$cases = [
+    'data a number' => static fn () => Barcode::ean128(12345, "$folder/x.bmp"),
+    'data null' => static fn () => Barcode::ean128(null, "$folder/x.bmp"),
+    'path null' => static fn () => Barcode::ean128(EXAMPLE, null),
+    'resolution a string' => static fn () => Barcode::ean128(EXAMPLE, "$folder/x.bmp", '300'),
+    'fine mode a float' => static fn () => Barcode::ean128(EXAMPLE, "$folder/x.bmp", 600, 1.0),
+];
+foreach ($cases as $label => $call) {
+    $error = thrown($call);
+    check($error instanceof TypeError, "$label: TypeError, not " . get_debug_type($error));
+    check(!file_exists("$folder/x.bmp"), "$label: no file");
+}
+
+// ---- 8 processes calling at once (PHP's command line has no threads) ----
+$rounds = 20;
+$children = [];
+$go = [];
+for ($number = 0; $number < 8; $number++) {
+    [$parentEnd, $childEnd] = stream_socket_pair(STREAM_PF_UNIX, STREAM_SOCK_STREAM, STREAM_IPPROTO_IP);
+    $pid = pcntl_fork();
+    if ($pid === 0) {
+        fclose($parentEnd);
+        fread($childEnd, 1); // every child starts when the parent says so
+        $status = 0;
+        try {
+            for ($round = 0; $round < $rounds; $round++) {
+                foreach (LAYOUTS as $name => [$resolution, $fineMode]) {
+                    Barcode::ean128(EXAMPLE, "$folder/p$number-$round-$name.bmp", $resolution, $fineMode);
+                }
+            }
+        } catch (Throwable $error) {
+            fwrite(STDERR, "process $number: {$error->getMessage()}\n");
+            $status = 1;
+        }
+        exit($status);
+    }
+    fclose($childEnd);
+    $children[] = $pid;
+    $go[] = $parentEnd;
+}
+foreach ($go as $end) {
+    fwrite($end, 'g');
+}
+foreach ($children as $number => $pid) {
+    pcntl_waitpid($pid, $status);
+    check(pcntl_wifexited($status) && pcntl_wexitstatus($status) === 0, "process $number exited 0");
+}
+$wrong = [];
+for ($number = 0; $number < 8; $number++) {
+    for ($round = 0; $round < $rounds; $round++) {
+        foreach (array_keys(LAYOUTS) as $name) {
+            if (@file_get_contents("$folder/p$number-$round-$name.bmp") !== reference($name)) {
+                $wrong[] = "p$number-$round-$name.bmp";
+            }
+        }
+    }
+}
+check($wrong === [], '8 processes at once wrote correct files; wrong: ' . implode(' ', array_slice($wrong, 0, 5)));
+
+echo "$passed passed, $failed failed\n";
+exit($failed === 0 ? 0 : 1);

@@ -1,0 +1,44 @@
+# SPDX-License-Identifier: MIT
+# Helpers of the bindings' CMakeLists.txt files.
+
+# quvin_binding_tests(VAR): VAR is true when the bindings are tested against
+# this build's quvin.so: the tests are built, and the library is not built
+# with sanitizers (an instrumented library loads only into programs built
+# with the same run time, which no host language's interpreter is).
+function(quvin_binding_tests var)
+  string(FIND "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" "-fsanitize="
+         sanitize_flag)
+  if(quvin_tests AND NOT QUVIN_SANITIZE AND sanitize_flag EQUAL -1)
+    set(${var} TRUE PARENT_SCOPE)
+  else()
+    set(${var} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# quvin_readme_program_test(LANGUAGE FENCE FILE [ENV VAR=value...] COMMAND program args...)
+# The test readme_program_LANGUAGE: the README's program block of FENCE,
+# written to FILE in a fresh folder and run there as COMMAND (which names
+# FILE), must write label.bmp equal to what the quvin command writes
+# (tests/scripts/binding_check.cmake).
+function(quvin_readme_program_test language fence file)
+  cmake_parse_arguments(PARSE_ARGV 3 program "" "" "ENV;COMMAND")
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  string(REPLACE ";" "|" environment "${program_ENV}")
+  add_test(NAME readme_program_${language}
+           COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:quvin-cli>
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/readme-programs/${language}
+                   "-DENV=${environment}" -DPYTHON=${Python3_EXECUTABLE}
+                   -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLANGUAGE=${fence} -DSOURCE=${file}
+                   -DLABEL=label.bmp -P ${PROJECT_SOURCE_DIR}/tests/scripts/binding_check.cmake
+                   -- ${program_COMMAND})
+endfunction()
+
+# quvin_missing_tool_test(NAME MESSAGE): the test NAME stands for tests whose
+# tool is not installed. Under CI=true it fails with MESSAGE; elsewhere it
+# says SKIPPED and is reported as skipped.
+function(quvin_missing_tool_test name message)
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} "-DMISSING=${message}"
+                   -P ${PROJECT_SOURCE_DIR}/tests/scripts/binding_check.cmake)
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+endfunction()
