@@ -182,12 +182,12 @@ void renderCase(benchmark::State &state, const Layout *layout)
     const std::string path = scratchPath("render", layout->name);  // checked, never opened
     for (auto _ : state) {
         ImageLayout chosen;
-        const BitmapFile *file = nullptr;
+        BitmapFile file;
         if (composeBitmap(10, DATA, path.c_str(), layout->resolution, layout->fineMode, chosen, file) != RESULT_OK) {
             state.SkipWithError("composeBitmap failed");
             break;
         }
-        benchmark::DoNotOptimize(file->bytes[0]);
+        benchmark::DoNotOptimize(file.bytes[0]);
         benchmark::ClobberMemory();
     }
 }

@@ -18,10 +18,6 @@ work=build-cross
 # architecture name of qemu-user, Debian's triplet
 targets=("aarch64 aarch64-linux-gnu" "arm arm-linux-gnueabihf" "s390x s390x-linux-gnu")
 data=95990913234012345678901234560112310012500
-# Bytes above 0x7F after letter tokens, and letter tokens alone, for the
-# command (the library gets these and more from dll_host).
-high=$'F\xe9S\x80P\xffH\xa0''959132340123456789012345678901234'
-letters=STFCH0H1PSS9F7P0959132340123456789012345H
 layouts=("standard:--resolution 300 --fine-mode 0"
          "fine-reduced:--resolution 600 --fine-mode 1"
          "fine:--resolution 600 --fine-mode 2")
@@ -80,8 +76,6 @@ for layout in "${layouts[@]}"; do
   # shellcheck disable=SC2086
   "$work/native/quvin" "$data" "$run/native/cli-$name.bmp" ${layout#*:}
 done
-"$work/native/quvin" "$high" "$run/native/cli-high-bytes.bmp"
-"$work/native/quvin" "$letters" "$run/native/cli-letters.bmp" --resolution 600 --fine-mode 1
 
 # ---- GoogleTest for s390x, from Debian's sources ----
 started=$EPOCHREALTIME
@@ -118,8 +112,6 @@ for target in "${targets[@]}"; do
     # shellcheck disable=SC2086
     "${qemu[@]}" "$build/quvin" "$data" "$out/cli-$name.bmp" ${layout#*:}
   done
-  "${qemu[@]}" "$build/quvin" "$high" "$out/cli-high-bytes.bmp"
-  "${qemu[@]}" "$build/quvin" "$letters" "$out/cli-letters.bmp" --resolution 600 --fine-mode 1
   echo "== $arch: calls and commands under qemu in $(seconds_since "$started") s"
 
   diff -u "$run/native/dll.txt" "$out/dll.txt"

@@ -3,10 +3,10 @@
 //
 // Of the 66 cells, 24 hold the same glyph in every call: "(91)", the four
 // hyphens and the 16 fill glyphs. They are drawn when the library is
-// compiled, into a background for each layout; a call copies the background
-// where it would clear the canvas and draws only the 42 cells of the data
-// and check digit. Which cells those are is worked out, also at compile
-// time, from the text layout itself.
+// compiled, into a background for each layout, already in the order the file
+// stores the rows; a call copies the background into the file and draws
+// only the 42 cells of the data and check digit. Which cells those are is
+// worked out, also at compile time, from the text layout itself.
 #include "raster/legend.h"
 
 #include "raster/legend_font.h"
@@ -16,6 +16,12 @@
 /*---- Legend text ----*/
 
 namespace {
+
+constexpr int LEGEND_LINE_LENGTH = LEGEND_CELLS;
+
+struct LegendText {
+    char lines[LEGEND_LINES][LEGEND_LINE_LENGTH];  // NUL: a cell with no character
+};
 
 constexpr void copyChars(char *to, const char *from, int n)
 {
@@ -45,16 +51,7 @@ constexpr void placeText(const char *d, LegendText &text)
     line1[16] = d[41];
 }
 
-}  // namespace
-
-void buildLegendText(const TokenBuffer &tokens, LegendText &text)
-{
-    placeText(tokens.chars + DATA_OFFSET, text);  // data, then the check digit
-}
-
 /*---- Where the data go ----*/
-
-namespace {
 
 struct Cell {
     int line, cell;
@@ -116,12 +113,15 @@ constexpr DataCells DATA_CELLS = deriveDataCells();
 
 // Cell i starts at unit 9i of its line, a unit being a pixel in the
 // standard layout (8 to a byte) and a half byte in the fine one (2 to a
-// byte): in byte 9i / UNITS, at phase 9i % UNITS.
-constexpr int TEXT_ROWS = LEGEND_LINES * GLYPH_ROWS;  // 22; the rows below stay white
+// byte): in byte 9i / UNITS, at phase 9i % UNITS. Glyph row r of line l is
+// legend row 11l + r from the top, file row 24 - 11l - r of the legend.
+static_assert(LEGEND_LINES * GLYPH_ROWS <= LEGEND_ROWS, "22 text rows, the rows below stay white");
+
+constexpr int fileRow(int line, int r) { return LEGEND_ROWS - 1 - line * GLYPH_ROWS - r; }
 
 template <int STRIDE>
 struct Background {
-    uint8_t rows[TEXT_ROWS][STRIDE];
+    uint8_t bytes[LEGEND_ROWS * STRIDE];  // file order, bottom row first
 };
 
 template <int STRIDE, int UNITS, int N>
@@ -129,9 +129,8 @@ constexpr Background<STRIDE> deriveBackground(const uint8_t (&masks)[GLYPH_COUNT
 {
     const LegendText text = markedText();
     Background<STRIDE> background = {};
-    for (auto &row : background.rows)
-        for (auto &byte : row)
-            byte = WHITE_BYTE;
+    for (auto &byte : background.bytes)
+        byte = WHITE_BYTE;
     for (int line = 0; line < LEGEND_LINES; ++line)
         for (int cell = 0; cell < LEGEND_CELLS; ++cell) {
             if (markerAt(text, line, cell) >= 0)
@@ -140,7 +139,7 @@ constexpr Background<STRIDE> deriveBackground(const uint8_t (&masks)[GLYPH_COUNT
             const int g = glyphIndex(text.lines[line][cell]);
             for (int r = 0; r < GLYPH_ROWS; ++r)
                 for (int b = 0; b < N; ++b)
-                    background.rows[line * GLYPH_ROWS + r][unit / UNITS + b] &= masks[g][unit % UNITS][r][b];
+                    background.bytes[fileRow(line, r) * STRIDE + unit / UNITS + b] &= masks[g][unit % UNITS][r][b];
         }
     return background;
 }
@@ -157,78 +156,70 @@ constexpr Background<FINE_LAYOUT.stride> FINE_BACKGROUND = deriveBackground<FINE
 
 /*---- Drawing ----*/
 
-// ANDs the masks of one cell's 11 glyph rows into the canvas, a whole Word
-// (2 or 8 bytes) per row, from `at` in the cell's top row down.
-template <typename Word>
-void drawCell(const uint8_t (&masks)[GLYPH_ROWS][sizeof(Word)], uint8_t *at)
-{
-    for (int r = 0; r < GLYPH_ROWS; ++r, at += ROW_PITCH) {
-        Word mask, bits;
-        std::memcpy(&mask, masks[r], sizeof mask);
-        std::memcpy(&bits, at, sizeof bits);
-        bits &= mask;
-        std::memcpy(at, &bits, sizeof bits);
-    }
-}
-
 // Where data character k is drawn with masks for UNITS units a byte: the
-// canvas row and byte its cell starts at, and the phase within the byte.
+// offset of its cell's top glyph row from the start of the legend rows, and
+// the phase within the byte. The glyph rows below it lie STRIDE bytes
+// before it each.
 struct Place {
-    uint8_t line, cell, row, byte, phase;
+    uint16_t offset;
+    uint8_t phase;
 };
 
-template <int UNITS>
+template <int STRIDE, int UNITS>
 struct Places {
     Place of[LEGEND_CHARACTERS];
 };
 
-template <int UNITS>
-constexpr Places<UNITS> derivePlaces()
+template <int STRIDE, int UNITS>
+constexpr Places<STRIDE, UNITS> derivePlaces()
 {
-    Places<UNITS> places = {};
+    Places<STRIDE, UNITS> places = {};
     for (int k = 0; k < LEGEND_CHARACTERS; ++k) {
         const Cell &c = DATA_CELLS.of[k];
         const int unit = GLYPH_COLUMNS * c.cell;
-        places.of[k] = {static_cast<uint8_t>(c.line), static_cast<uint8_t>(c.cell),
-                        static_cast<uint8_t>(c.line * GLYPH_ROWS), static_cast<uint8_t>(unit / UNITS),
+        places.of[k] = {static_cast<uint16_t>(fileRow(c.line, 0) * STRIDE + unit / UNITS),
                         static_cast<uint8_t>(unit % UNITS)};
     }
     return places;
 }
 
-// The first STRIDE bytes of each canvas row: the background in the text
-// rows, white below; then the data cells. The even data characters go
-// first, then the odd ones: a cell's words share a byte with its
-// neighbours' and none with the cells two away, and drawn in order each
-// cell would read back bytes whose store is still on its way, which costs
-// the processor a stall every row.
+// ANDs the masks of one cell's 11 glyph rows into the rows, a whole Word (2
+// or 8 bytes) per row, from `at` in the cell's top row down. Unrolled, each
+// row is one load of its mask and one AND into the row.
+template <typename Word, int STRIDE>
+void drawCell(const uint8_t (&masks)[GLYPH_ROWS][sizeof(Word)], uint8_t *at)
+{
+#pragma GCC unroll 11
+    for (int r = 0; r < GLYPH_ROWS; ++r)
+        andMask<Word>(at - r * STRIDE, masks[r]);
+}
+
+// The background, then the data cells. The even data characters go first,
+// then the odd ones: a cell's words share a byte with its neighbours' and
+// none with the cells two away, and drawn in order each cell would read
+// back bytes whose store is still on its way, which costs the processor a
+// stall every row.
 template <typename Word, int STRIDE, int UNITS>
 void paint(const Background<STRIDE> &background,
-           const uint8_t (&masks)[GLYPH_COUNT][UNITS][GLYPH_ROWS][sizeof(Word)], const LegendText &text,
-           LegendCanvas &canvas)
+           const uint8_t (&masks)[GLYPH_COUNT][UNITS][GLYPH_ROWS][sizeof(Word)], const char *characters,
+           uint8_t *rows)
 {
-    static constexpr Places<UNITS> PLACES = derivePlaces<UNITS>();
-    for (int y = 0; y < TEXT_ROWS; ++y)
-        std::memcpy(canvas.rows[y], background.rows[y], STRIDE);
-    for (int y = TEXT_ROWS; y < LEGEND_ROWS; ++y)
-        std::memset(canvas.rows[y], WHITE_BYTE, STRIDE);
-
+    static constexpr Places<STRIDE, UNITS> PLACES = derivePlaces<STRIDE, UNITS>();
+    std::memcpy(rows, background.bytes, sizeof background.bytes);
     for (int first = 0; first < 2; ++first)
         for (int k = first; k < LEGEND_CHARACTERS; k += 2) {
             const Place &p = PLACES.of[k];
-            const int g = glyphIndex(text.lines[p.line][p.cell]);
-            drawCell<Word>(masks[g][p.phase], canvas.rows[p.row] + p.byte);
+            drawCell<Word, STRIDE>(masks[glyphIndex(characters[k])][p.phase], rows + p.offset);
         }
 }
 
 }  // namespace
 
-void drawLegend(const TokenBuffer &tokens, const ImageLayout &layout, LegendText &text,
-                LegendCanvas &canvas)
+void drawLegend(const TokenBuffer &tokens, const ImageLayout &layout, uint8_t *rows)
 {
-    buildLegendText(tokens, text);
+    const char *characters = tokens.chars + DATA_OFFSET;  // the data, then the check digit
     if (layout.fine)
-        paint<uint64_t>(FINE_BACKGROUND, GLYPH_MASKS.wide, text, canvas);
+        paint<uint64_t, FINE_LAYOUT.stride>(FINE_BACKGROUND, GLYPH_MASKS.wide, characters, rows);
     else
-        paint<uint16_t>(STANDARD_BACKGROUND, GLYPH_MASKS.narrow, text, canvas);
+        paint<uint16_t, STANDARD_LAYOUT.stride>(STANDARD_BACKGROUND, GLYPH_MASKS.narrow, characters, rows);
 }

@@ -4,28 +4,17 @@
 
 /*---- Data check digit (mod 10) ----*/
 
-namespace {
-
-// The byte read as a signed 8-bit number, the same whether char is signed
-// or not: 0x80..0xFF count as their value - 256.
-int signedByte(char c)
-{
-    const int b = static_cast<unsigned char>(c);
-    return b >= 128 ? b - 256 : b;
-}
-
-}  // namespace
-
+// Offsets 4..46 are digits: "91" and the data. Each pair at an even offset
+// weighs 3 for its first digit and 1 for its second; offset 46, the last
+// data digit, has no partner and weighs 3.
 void computeDataCheckDigit(TokenBuffer &buffer)
 {
+    const char *c = buffer.chars;
     int sum = 0;
-    for (int i = AI_OFFSET; i < CHECK_DIGIT_OFFSET; ++i) {
-        const int v = signedByte(buffer.chars[i]) - '0';
-        sum += (i % 2 == 0) ? 3 * v : v;  // even offsets, the last data digit among them, weigh 3
-    }
-    // % truncates toward zero, so sum % 10 is -9..9 and the digit is 0..9.
-    const int digit = (10 - sum % 10) % 10;
-    buffer.chars[CHECK_DIGIT_OFFSET] = static_cast<char>('0' + digit);
+    for (int i = AI_OFFSET; i < CHECK_DIGIT_OFFSET - 1; i += 2)
+        sum += 3 * (c[i] - '0') + (c[i + 1] - '0');
+    sum += 3 * (c[CHECK_DIGIT_OFFSET - 1] - '0');
+    buffer.chars[CHECK_DIGIT_OFFSET] = static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
 /*---- Symbol check character (mod 103) ----*/

@@ -4,9 +4,8 @@
 
 #include "symbol/token_buffer.h"
 
-// GS1 mod-10 check digit over offsets 4..46 ("91" and the data), written as
-// an ASCII digit to offset 47. Bytes count as signed 8-bit values minus '0',
-// so non-digit data still gives a digit 0..9. Cannot fail.
+// GS1 mod-10 check digit over offsets 4..46 ("91" and the data, which must
+// be digits), written as an ASCII digit to offset 47.
 void computeDataCheckDigit(TokenBuffer &buffer);
 
 // Code 128 mod-103 check over tokens 0..23, written to token 24 so that

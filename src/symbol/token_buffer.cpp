@@ -4,7 +4,11 @@
 
 #include <cstring>
 
-void copyData(TokenBuffer &buffer, const char *data)
+bool copyData(TokenBuffer &buffer, const char *data)
 {
     std::memcpy(buffer.chars + DATA_OFFSET, data, DATA_LENGTH);
+    bool digits = true;
+    for (int i = 0; i < DATA_LENGTH; ++i)
+        digits &= static_cast<unsigned char>(data[i] - '0') <= 9;
+    return digits;
 }

@@ -68,5 +68,9 @@ inline int tokenValue(const char *token)
 // The two characters of token t (0..25).
 inline const char *tokenAt(const TokenBuffer &buffer, int t) { return buffer.chars + 2 * t; }
 
-// Copies the first DATA_LENGTH characters of data to offsets 6..46.
-void copyData(TokenBuffer &buffer, const char *data);
+// Copies the first DATA_LENGTH characters of data to offsets 6..46 and
+// says whether they are all digits. The data are digits only: a letter
+// there would otherwise be read as a letter token (FNC1, stop, ...), a
+// different symbol than the legend shows. On false the buffer's data are
+// undefined.
+bool copyData(TokenBuffer &buffer, const char *data);
