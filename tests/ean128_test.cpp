@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/mman.h>
 
 namespace {
@@ -250,4 +252,56 @@ TEST_F(Ean128, NoCallDependsOnAnEarlierOne)
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(standardAfterFine, run(fresh, standard, "b1.bmp"));
     EXPECT_EQ(fineAgain, fineAfterNothing);
+}
+
+/*---- Calls from several threads at once ----*/
+
+TEST_F(Ean128, CallsFromManyThreadsAtOnceWriteWhatOneThreadWrites)
+{
+    // Every layout, other data in neighbouring calls and every fifth call
+    // invalid; each call's result and file must be those of the same call
+    // made alone.
+    struct Call { const char *data; int32_t resolution, fineMode, code; };
+    const std::string letter = ZEROS.substr(0, 20) + "P" + ZEROS.substr(21);
+    const Call calls[] = {
+        {EXAMPLE_DATA, 300, 0, RESULT_OK},
+        {"01923547700819915396580918394226937526525", 600, 1, RESULT_OK},
+        {"01442685046397786028126769401510790989673", 600, 2, RESULT_OK},
+        {"28832162431568943564049676717739052833198", 400, 0, RESULT_OK},
+        {letter.c_str(), 600, 1, RESULT_BAD_DATA},
+        {"06429113846068641011132033255130651734873", 600, 2, RESULT_OK},
+        {ZEROS.c_str(), 600, 1, RESULT_OK},
+        {"31415926535897932384626433832795028841971", 300, 0, RESULT_OK},
+        {"27182818284590452353602874713526624977572", 1200, 0, RESULT_OK},
+        {EXAMPLE_DATA, 500, 0, RESULT_BAD_ARGUMENT},
+    };
+    const int count = int(sizeof calls / sizeof calls[0]);
+    std::vector<std::vector<uint8_t>> alone;
+    for (int c = 0; c < count; ++c) {
+        const std::string path = scratch.path("alone-" + std::to_string(c) + ".bmp");
+        ASSERT_EQ(ean128(10, calls[c].data, path.c_str(), calls[c].resolution, calls[c].fineMode), calls[c].code);
+        alone.push_back(calls[c].code == RESULT_OK ? readFile(path) : std::vector<uint8_t>());
+    }
+    for (const int threads : {2, 8, 32}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        constexpr int CALLS_PER_THREAD = 30;
+        std::vector<int> wrong(size_t(threads), 0);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (int k = 0; k < CALLS_PER_THREAD; ++k) {
+                    const int c = (3 * t + k) % count;
+                    const std::string path = scratch.path("t" + std::to_string(threads) + "-" + std::to_string(t) + "-" +
+                                                          std::to_string(k) + ".bmp");
+                    const int32_t code = ean128(10, calls[c].data, path.c_str(), calls[c].resolution, calls[c].fineMode);
+                    const bool written = fileExists(path);
+                    if (code != calls[c].code || written != (code == RESULT_OK) || (written && readFile(path) != alone[size_t(c)]))
+                        ++wrong[size_t(t)];
+                }
+            });
+        for (std::thread &w : workers)
+            w.join();
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t << " of " << CALLS_PER_THREAD << " calls";
+    }
 }
