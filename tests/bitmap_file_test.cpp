@@ -49,17 +49,18 @@ TEST(BitmapFile, HeaderLegendBottomRowFirstThenTheBarRowSixtyFiveTimes)
     TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
     ASSERT_TRUE(copyData(tokens, EXAMPLE_DATA));
     computeDataCheckDigit(tokens);
-    ASSERT_TRUE(computeSymbolCheck(tokens));
+    SymbolValues values;
+    computeSymbolCheck(tokens, values);
     for (const ImageLayout &layout : {STANDARD_LAYOUT, FINE_LAYOUT, FINE_REDUCED_LAYOUT}) {
         SCOPED_TRACE(layout.width);
         LegendRows legend;
         drawLegend(tokens, layout, legend.bytes);
         BarRow bar;
-        drawBarRow(tokens, layout, bar);
+        drawBarRow(values, layout, bar);
 
         static BitmapFile file;
         std::memset(&file, 0xEE, sizeof file);
-        ASSERT_EQ(assembleBitmap(layout, tokens, file), fileSize(layout));
+        ASSERT_EQ(assembleBitmap(layout, tokens, values, file), fileSize(layout));
 
         EXPECT_EQ(std::memcmp(file.bytes, bitmapHeader(layout).bytes, 62), 0);
         const size_t stride = size_t(layout.stride);

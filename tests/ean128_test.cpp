@@ -172,7 +172,8 @@ TEST_F(Ean128, StandardImageHasTheBarsOverTheLegend)
     TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
     ASSERT_TRUE(copyData(tokens, EXAMPLE_DATA));
     computeDataCheckDigit(tokens);
-    ASSERT_TRUE(computeSymbolCheck(tokens));
+    SymbolValues values;
+    computeSymbolCheck(tokens, values);
     LegendRows legend;
     drawLegend(tokens, STANDARD_LAYOUT, legend.bytes);
     for (int y = 0; y < 25; ++y)

@@ -27,18 +27,29 @@ TokenBuffer checked(const std::string &data)
     TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
     EXPECT_TRUE(copyData(buffer, data.c_str()));
     computeDataCheckDigit(buffer);
-    EXPECT_TRUE(computeSymbolCheck(buffer));
+    SymbolValues values;
+    computeSymbolCheck(buffer, values);
     return buffer;
 }
 
+SymbolValues valuesOf(const std::string &data)
+{
+    TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
+    EXPECT_TRUE(copyData(buffer, data.c_str()));
+    computeDataCheckDigit(buffer);
+    SymbolValues values;
+    computeSymbolCheck(buffer, values);
+    return values;
+}
+
 // The symbol's modules as a string, '1' a bar, worked out on strings: each
-// token's pattern widths spelled out from the pattern table, one after the
+// value's pattern widths spelled out from the pattern table, one after the
 // other.
-std::string modulesOf(const TokenBuffer &tokens)
+std::string modulesOf(const SymbolValues &values)
 {
     std::string s;
     for (int t = 0; t < TOKEN_COUNT; ++t) {
-        const char *pattern = PATTERN_TABLE[tokenValue(tokenAt(tokens, t))];
+        const char *pattern = PATTERN_TABLE[values.of[t]];
         for (int j = 0; pattern[j] != '\0'; ++j)
             s.append(size_t(pattern[j] - '0'), j % 2 == 0 ? '1' : '0');
     }
@@ -96,36 +107,26 @@ TEST(BarRow, MatchesAnIndependentEncoder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.data);
         BarRow row;
-        drawBarRow(checked(c.data), STANDARD_LAYOUT, row);
+        drawBarRow(valuesOf(c.data), STANDARD_LAYOUT, row);
         EXPECT_EQ(pixels(row.bytes, STANDARD_LAYOUT.stride * 8), c.modules + std::string(32, '0'));
     }
 }
 
 TEST(BarRow, EveryValueAtEveryPlaceInEveryLayout)
 {
-    // Token buffers no data can make, so that each value a token can have
-    // meets each of the 26 places and many neighbours: token t holds value
-    // (start + 41t) mod 106, the last token any value up to the stop.
-    static const char *const LETTERS[] = {"H0", "H1", "FC", "00", "00", "ST", "PS"};  // 103, 104: none
+    // Values no data can make, so that each value meets each of the 26
+    // places and many neighbours: place t holds (start + 41t) mod 106, the
+    // last place any value up to the stop.
     for (int start = 0; start < PATTERN_COUNT; ++start) {
-        TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
-        for (int t = 0; t < TOKEN_COUNT; ++t) {
-            const int v = t + 1 == TOKEN_COUNT ? start : (start + 41 * t) % STOP_VALUE;
-            char *at = tokens.chars + 2 * t;
-            if (v < 100) {
-                at[0] = char('0' + v / 10);
-                at[1] = char('0' + v % 10);
-            } else {
-                at[0] = LETTERS[v - 100][0];
-                at[1] = LETTERS[v - 100][1];
-            }
-        }
-        const std::string modules = modulesOf(tokens);
+        SymbolValues values;
+        for (int t = 0; t < TOKEN_COUNT; ++t)
+            values.of[t] = uint8_t(t + 1 == TOKEN_COUNT ? start : (start + 41 * t) % STOP_VALUE);
+        const std::string modules = modulesOf(values);
         for (const NamedLayout &l : LAYOUTS) {
             SCOPED_TRACE(std::string(l.name) + ", start " + std::to_string(start));
             BarRow row;
             std::memset(row.bytes, 0x00, sizeof row.bytes);  // all black, so whitening must happen
-            drawBarRow(tokens, l.layout, row);
+            drawBarRow(values, l.layout, row);
             ASSERT_EQ(pixels(row.bytes, l.layout.stride * 8), expectedBarPixels(modules, l.layout));
         }
     }
@@ -133,11 +134,11 @@ TEST(BarRow, EveryValueAtEveryPlaceInEveryLayout)
 
 TEST(BarRow, KnownBytes)
 {
-    const TokenBuffer tokens = checked(ZEROS);
+    const SymbolValues values = valuesOf(ZEROS);
     BarRow standard, fine, reduced;
-    drawBarRow(tokens, STANDARD_LAYOUT, standard);
-    drawBarRow(tokens, FINE_LAYOUT, fine);
-    drawBarRow(tokens, FINE_REDUCED_LAYOUT, reduced);
+    drawBarRow(values, STANDARD_LAYOUT, standard);
+    drawBarRow(values, FINE_LAYOUT, fine);
+    drawBarRow(values, FINE_REDUCED_LAYOUT, reduced);
 
     EXPECT_EQ(standard.bytes[0], 0x2C);  // modules 11010011, black where '1'
     for (int i = 36; i < STANDARD_LAYOUT.stride; ++i)
@@ -150,13 +151,13 @@ TEST(BarRow, KnownBytes)
 TEST(BarRow, StartFnc1StopAndTheTrimmedTerminationBar)
 {
     BarRow row;
-    drawBarRow(checked(ZEROS), STANDARD_LAYOUT, row);
+    drawBarRow(valuesOf(ZEROS), STANDARD_LAYOUT, row);
     const std::string modules = pixels(row.bytes, SYMBOL_MODULES);
     EXPECT_EQ(modules.substr(0, 11), "11010011100");     // Start C
     EXPECT_EQ(modules.substr(11, 11), "11110101110");    // FNC1
     EXPECT_EQ(modules.substr(275, 13), "1100011101011"); // stop and termination bar
 
-    drawBarRow(checked(ZEROS), FINE_REDUCED_LAYOUT, row);
+    drawBarRow(valuesOf(ZEROS), FINE_REDUCED_LAYOUT, row);
     const std::string p = pixels(row.bytes, 1216);
     EXPECT_EQ(p.substr(1136, 16), "1110000011111110");  // modules 284..287 = "1011"
     EXPECT_EQ(p.find('1', 1151), std::string::npos);

@@ -23,7 +23,11 @@ TokenBuffer checked(const char *data)
 {
     TokenBuffer buffer = withData(data);
     computeDataCheckDigit(buffer);
-    EXPECT_TRUE(computeSymbolCheck(buffer)) << data;
+    SymbolValues values;
+    computeSymbolCheck(buffer, values);
+    // The values handed to the drawing are those of the tokens.
+    for (int t = 0; t < TOKEN_COUNT; ++t)
+        EXPECT_EQ(values.of[t], tokenValue(tokenAt(buffer, t))) << data << ", token " << t;
     return buffer;
 }
 

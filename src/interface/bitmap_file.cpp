@@ -62,18 +62,22 @@ const BitmapHeader &bitmapHeader(const ImageLayout &layout)
 namespace {
 
 // The bar row with the stride as a constant, so that each copy is of known
-// size and the compiler lays it out as a few wide stores of the row held in
-// registers.
+// size. The row is taken into a copy of its own first, whose address nothing
+// else has: the compiler then knows that no store into the file changes it
+// and keeps it in registers, so that each copy is a few wide stores.
 template <size_t STRIDE>
 void repeatBarRow(const BarRow &barRow, uint8_t *at)
 {
+    uint8_t row[STRIDE];
+    std::memcpy(row, barRow.bytes, STRIDE);
     for (int i = 0; i < BAR_ROWS; ++i, at += STRIDE)
-        std::memcpy(at, barRow.bytes, STRIDE);
+        std::memcpy(at, row, STRIDE);
 }
 
 }  // namespace
 
-int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, BitmapFile &file)
+int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, const SymbolValues &values,
+                   BitmapFile &file)
 {
     uint8_t *at = file.bytes;
     std::memcpy(at, bitmapHeader(layout).bytes, BITMAP_HEADER_SIZE);
@@ -82,7 +86,7 @@ int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, BitmapF
     at += LEGEND_ROWS * layout.stride;
 
     BarRow barRow;
-    drawBarRow(tokens, layout, barRow);
+    drawBarRow(values, layout, barRow);
     if (layout.fine)
         repeatBarRow<FINE_LAYOUT.stride>(barRow, at);
     else

@@ -49,10 +49,11 @@ inline int fileSize(const ImageLayout &layout) { return BITMAP_HEADER_SIZE + lay
 const BitmapHeader &bitmapHeader(const ImageLayout &layout);
 
 // Fills the first fileSize(layout) bytes of `file`: the header, the legend
-// of tokens 3..23 drawn straight into its rows, and the bar row of tokens
-// 0..25 65 times; returns the size (3662 or 13742). The tokens must have
-// passed the checks: data and check digit digits, every token a value.
-int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, BitmapFile &file);
+// of the data and check digit in `tokens` drawn straight into its rows, and
+// the bar row of the 26 values 65 times; returns the size (3662 or 13742).
+// The tokens must have passed the checks: data and check digit digits.
+int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, const SymbolValues &values,
+                   BitmapFile &file);
 
 // The result code for a file whose first `written` bytes reached the
 // operating system and no more: the code of the part holding byte `written`

@@ -17,18 +17,18 @@
 #include "symbol/check_characters.h"
 #include "symbol/token_buffer.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int32_t LAYOUT_CODE = 10;
 
-// Whether data is exactly DATA_LENGTH characters long; reads at most
-// DATA_LENGTH + 1 bytes, so a longer or unterminated string is not read on.
+// Whether data is exactly DATA_LENGTH characters long. memchr stops at the
+// first NUL and reads DATA_LENGTH + 1 bytes at most, so a longer or
+// unterminated string is not read on.
 bool hasDataLength(const char *data)
 {
-    int n = 0;
-    while (n <= DATA_LENGTH && data[n] != '\0')
-        ++n;
-    return n == DATA_LENGTH;
+    return std::memchr(data, '\0', DATA_LENGTH + 1) == data + DATA_LENGTH;
 }
 
 }  // namespace
@@ -50,11 +50,11 @@ int32_t composeBitmap(int32_t layoutCode, const char *data, const char *path, in
     if (!copyData(tokenBuffer, data))
         return RESULT_BAD_DATA;
     computeDataCheckDigit(tokenBuffer);
-    if (!computeSymbolCheck(tokenBuffer))
-        return RESULT_BAD_DATA;
+    SymbolValues values;
+    computeSymbolCheck(tokenBuffer, values);
 
     /*---- Drawing: cannot fail ----*/
-    assembleBitmap(chosen, tokenBuffer, file);
+    assembleBitmap(chosen, tokenBuffer, values, file);
 
     layout = chosen;
     return RESULT_OK;

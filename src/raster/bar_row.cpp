@@ -75,24 +75,24 @@ static_assert((4 * CHARACTER_MODULES * (TOKEN_COUNT - 1)) / 8 + WIDE_BYTES <= FI
 /*---- Drawing ----*/
 
 template <typename Word, int SCALE, int PHASES>
-void drawSymbol(const TokenBuffer &tokens, const uint8_t (&masks)[PATTERN_COUNT][PHASES][sizeof(Word)],
+void drawSymbol(const SymbolValues &values, const uint8_t (&masks)[PATTERN_COUNT][PHASES][sizeof(Word)],
                 uint8_t *row)
 {
     for (int t = 0; t < TOKEN_COUNT; ++t) {
         const int pixel = SCALE * CHARACTER_MODULES * t;
-        andMask<Word>(row + pixel / 8, masks[tokenValue(tokenAt(tokens, t))][pixel % 8 / SCALE]);
+        andMask<Word>(row + pixel / 8, masks[values.of[t]][pixel % 8 / SCALE]);
     }
 }
 
 }  // namespace
 
-void drawBarRow(const TokenBuffer &tokens, const ImageLayout &layout, BarRow &row)
+void drawBarRow(const SymbolValues &values, const ImageLayout &layout, BarRow &row)
 {
     std::memset(row.bytes, WHITE_BYTE, sizeof row.bytes);
     if (!layout.fine)
-        drawSymbol<uint32_t, 1>(tokens, BAR_MASKS.narrow, row.bytes);
+        drawSymbol<uint32_t, 1>(values, BAR_MASKS.narrow, row.bytes);
     else if (layout.barReduction)
-        drawSymbol<uint64_t, 4>(tokens, BAR_MASKS.reduced, row.bytes);
+        drawSymbol<uint64_t, 4>(values, BAR_MASKS.reduced, row.bytes);
     else
-        drawSymbol<uint64_t, 4>(tokens, BAR_MASKS.wide, row.bytes);
+        drawSymbol<uint64_t, 4>(values, BAR_MASKS.wide, row.bytes);
 }

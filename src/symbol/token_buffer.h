@@ -44,13 +44,12 @@ static_assert(CHECK_DIGIT_OFFSET == 47, "the check digit ends token 23");
 
 // Value of the token whose two characters start at `token`: 0..99 for a
 // digit pair, 100..106 for the letter tokens, TOKEN_INVALID otherwise.
-// Reads exactly token[0] and token[1]. Inline: the checks and the module
-// expansion ask for it 50 times a call.
+// Reads exactly token[0] and token[1].
 //
 // The first character decides. Letter tokens take any second character
 // except H, whose second character picks 100 ('0') or 101 (anything else).
 // A digit pair is tried first, as the common case; no letter is a digit.
-inline int tokenValue(const char *token)
+constexpr int tokenValue(const char *token)
 {
     const unsigned first = static_cast<unsigned char>(token[0]) - '0';
     const unsigned second = static_cast<unsigned char>(token[1]) - '0';
@@ -65,8 +64,13 @@ inline int tokenValue(const char *token)
     }
 }
 
+// The values of the 26 tokens, each worked out once.
+struct SymbolValues {
+    uint8_t of[TOKEN_COUNT];
+};
+
 // The two characters of token t (0..25).
-inline const char *tokenAt(const TokenBuffer &buffer, int t) { return buffer.chars + 2 * t; }
+constexpr const char *tokenAt(const TokenBuffer &buffer, int t) { return buffer.chars + 2 * t; }
 
 // Copies the first DATA_LENGTH characters of data to offsets 6..46 and
 // says whether they are all digits. The data are digits only: a letter
