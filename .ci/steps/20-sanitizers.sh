@@ -15,10 +15,10 @@ set -euo pipefail
 export ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# The Python example and the installed-tree consumers put the instrumented
+# The Python example and thread test and the installed-tree consumers put the instrumented
 # library into hosts built without the sanitizers, which cannot load it;
 # the ordinary build runs them.
-uninstrumented_hosts='example_python|install_.*_consumer'
+uninstrumented_hosts='example_python|python_threads|install_.*_consumer'
 
 sanitized_suite() {
   local build=$1 c=$2 cxx=$3 exclude=$4
