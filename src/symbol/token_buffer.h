@@ -30,7 +30,7 @@ struct TokenBuffer {
     char chars[TOKEN_BUFFER_LENGTH + 1];
 };
 
-// The buffer as the library loads it: fixed tokens in place, placeholder
+// The buffer each call starts from: fixed tokens in place, placeholder
 // digits where the data and check digit go (never read before written).
 constexpr TokenBuffer INITIAL_TOKEN_BUFFER = {
     "STFC91"
@@ -49,6 +49,8 @@ static_assert(CHECK_DIGIT_OFFSET == 47, "the check digit ends token 23");
 // The first character decides. Letter tokens take any second character
 // except H, whose second character picks 100 ('0') or 101 (anything else).
 // A digit pair is tried first, as the common case; no letter is a digit.
+// Letter tokens are the library's own: the fixed tokens and a symbol check
+// of 100 to 102. The data never are: they must be digits (copyData).
 constexpr int tokenValue(const char *token)
 {
     const unsigned first = static_cast<unsigned char>(token[0]) - '0';
