@@ -2,7 +2,10 @@
 // quvin_bench: the cost of one EAN128 call beside the floor of writing its
 // file by hand, the work without the file, and zint as a peer, per layout.
 //
-//   floor/LAYOUT    open (create, truncate), one write of the file's size, close
+//   floor/LAYOUT    the system calls of a successful EAN128 call and nothing
+//                   else: open (create, truncate), SIGPIPE and SIGXFSZ
+//                   blocked, one write of the file's size, the mask put back,
+//                   close
 //   EAN128/LAYOUT   quvin.so loaded with dlopen, as a host loads it
 //   render/LAYOUT   composeBitmap from the core: everything EAN128 does but the file
 //   zint/file       zint: GS1-128 of the same element string, written as a BMP
@@ -34,12 +37,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
 #include <ostream>
 #include <spawn.h>
 #include <string>
@@ -137,13 +142,19 @@ void floorCase(benchmark::State &state, const Layout *layout)
 {
     const std::vector<unsigned char> bytes(layout->fileBytes, 0xFF);
     const std::string path = scratchPath("floor", layout->name);
+    sigset_t both, saved;
+    sigemptyset(&both);
+    sigaddset(&both, SIGPIPE);
+    sigaddset(&both, SIGXFSZ);
     for (auto _ : state) {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             state.SkipWithError("open failed");
             break;
         }
+        pthread_sigmask(SIG_BLOCK, &both, &saved);
         const ssize_t written = write(fd, bytes.data(), bytes.size());
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
         if (close(fd) != 0 || written != static_cast<ssize_t>(bytes.size())) {
             state.SkipWithError("write or close failed");
             break;
@@ -182,12 +193,12 @@ void renderCase(benchmark::State &state, const Layout *layout)
     const std::string path = scratchPath("render", layout->name);  // checked, never opened
     for (auto _ : state) {
         ImageLayout chosen;
-        const BitmapFile *file = nullptr;
+        BitmapFile file;
         if (composeBitmap(10, DATA, path.c_str(), layout->resolution, layout->fineMode, chosen, file) != RESULT_OK) {
             state.SkipWithError("composeBitmap failed");
             break;
         }
-        benchmark::DoNotOptimize(file->bytes[0]);
+        benchmark::DoNotOptimize(file.bytes[0]);
         benchmark::ClobberMemory();
     }
 }

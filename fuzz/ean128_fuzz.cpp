@@ -11,7 +11,8 @@
 //   bit 5   fineMode:   a raw value (else 0 to 3 by bits 2-3)
 //   bit 4   path: the scratch directory itself, which cannot be opened as a file
 //
-// On success the file must have the layout's size, and for digit data its
+// Data of 41 characters that are not all digits are refused with 110. On
+// success the file must have the layout's size, and its
 // bars must read back, through the tests' own decoder, as "91", the data and
 // the check digit worked out here.
 //
@@ -179,6 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const int32_t expectedForDigits = toDirectory ? RESULT_OPEN_FAILED : RESULT_OK;
     if (layoutCode == 10 && allDigits && validResolution && result != expectedForDigits)
         broken("digits not written, or a directory opened as a file", result);
+    if (layoutCode == 10 && length == 41 && validResolution && !allDigits && result != RESULT_BAD_DATA)
+        broken("41 characters that are not all digits not refused with 110", result);
     if (toDirectory && (result == RESULT_OK || result > RESULT_OPEN_FAILED))
         broken("a directory written as a file", result);
 
@@ -188,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         const bool fine = resolution == 600 && fineMode != 0;
         if (!firstExists || first.size() != (fine ? 13742u : 3662u))
             broken("a written file of the wrong size", result);
-        if (allDigits)
-            checkBars(first, fine ? 4 : 1, fine && fineMode == 1, data.substr(0, length));
+        if (!allDigits)
+            broken("data that are not all digits written", result);
+        checkBars(first, fine ? 4 : 1, fine && fineMode == 1, data.substr(0, length));
     }
 
     // The same input again gives the same result and the same bytes.

@@ -16,9 +16,9 @@
  * - QUVIN_API marks the declaration as the library's export: dllimport for
  *   Windows hosts, default visibility elsewhere.
  * - Calls from any number of threads at once are safe: each call works in
- *   buffers of its own, on the calling thread's stack, with no lock and no
- *   allocation. Two calls writing the same path at the same time leave that
- *   file undefined, as any two writers of one file do.
+ *   buffers of its own, on the calling thread's stack (about 15 KB of it),
+ *   with no lock and no allocation. Two calls writing the same path at the
+ *   same time leave that file undefined, as any two writers of one file do.
  * - The image has no quiet zone on its left: leave at least 10 modules of
  *   white to the left of it when placing it on a label.
  *
@@ -126,6 +126,11 @@ enum {
  * its write and consumes one that the write raised. The thread's signal mask
  * is restored and the dispositions are never touched; a signal of either
  * kind that was already pending before the call is still pending after it.
+ *
+ * An open that a signal interrupts is not retried: a host whose handler was
+ * installed without SA_RESTART ends the wait for a FIFO's reader that way,
+ * and the call returns 201 with errno EINTR. A write interrupted after some
+ * bytes goes on with the rest.
  */
 QUVIN_API int32_t QUVIN_CALL EAN128(int32_t layoutCode, const char *data, const char *path,
                                     int32_t resolution, int32_t fineMode) QUVIN_NOEXCEPT;

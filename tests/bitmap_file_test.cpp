@@ -3,6 +3,11 @@
 // that was cut short.
 #include "interface/bitmap_file.h"
 
+#include "raster/bar_row.h"
+#include "raster/legend.h"
+#include "support/example.h"
+#include "symbol/check_characters.h"
+
 #include "quvin.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +17,7 @@
 
 TEST(BitmapHeader, StandardLayoutBytes)
 {
-    BitmapHeader header;
-    std::memset(&header, 0xAA, sizeof header);
-    fillBitmapHeader(STANDARD_LAYOUT, header);
+    const BitmapHeader &header = bitmapHeader(STANDARD_LAYOUT);
     const std::vector<uint8_t> expected = {
         0x42, 0x4D, 0x4E, 0x0E, 0x00, 0x00,  // "BM", 3662
         0, 0, 0, 0, 62, 0, 0, 0,             // reserved, pixel data offset
@@ -29,8 +32,7 @@ TEST(BitmapHeader, StandardLayoutBytes)
 
 TEST(BitmapHeader, FineLayoutSizes)
 {
-    BitmapHeader header;
-    fillBitmapHeader(FINE_LAYOUT, header);
+    const BitmapHeader &header = bitmapHeader(FINE_LAYOUT);
     auto le32 = [&](int at) {
         return header.bytes[at] | header.bytes[at + 1] << 8 | header.bytes[at + 2] << 16 | header.bytes[at + 3] << 24;
     };
@@ -42,28 +44,30 @@ TEST(BitmapHeader, FineLayoutSizes)
     EXPECT_EQ(fileSize(STANDARD_LAYOUT), 3662);
 }
 
-TEST(BitmapFile, LegendBottomRowFirstThenTheBarRowSixtyFiveTimes)
+TEST(BitmapFile, HeaderLegendBottomRowFirstThenTheBarRowSixtyFiveTimes)
 {
-    LegendCanvas canvas;
-    for (int y = 0; y < LEGEND_ROWS; ++y)
-        std::memset(canvas.rows[y], y, ROW_PITCH);
-    BarRow bar;
-    std::memset(bar.bytes, 0xB0, ROW_PITCH);
-    for (const ImageLayout &layout : {STANDARD_LAYOUT, FINE_LAYOUT}) {
+    TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
+    ASSERT_TRUE(copyData(tokens, EXAMPLE_DATA));
+    computeDataCheckDigit(tokens);
+    SymbolValues values;
+    computeSymbolCheck(tokens, values);
+    for (const ImageLayout &layout : {STANDARD_LAYOUT, FINE_LAYOUT, FINE_REDUCED_LAYOUT}) {
         SCOPED_TRACE(layout.width);
-        BitmapHeader header;
-        fillBitmapHeader(layout, header);
+        LegendRows legend;
+        drawLegend(tokens, layout, legend.bytes);
+        BarRow bar;
+        drawBarRow(values, layout, bar);
+
         static BitmapFile file;
         std::memset(&file, 0xEE, sizeof file);
-        ASSERT_EQ(assembleBitmap(layout, header, canvas, bar, file), fileSize(layout));
+        ASSERT_EQ(assembleBitmap(layout, tokens, values, file), fileSize(layout));
 
-        EXPECT_EQ(std::memcmp(file.bytes, header.bytes, 62), 0);
+        EXPECT_EQ(std::memcmp(file.bytes, bitmapHeader(layout).bytes, 62), 0);
+        const size_t stride = size_t(layout.stride);
         const uint8_t *rows = file.bytes + 62;
-        for (int fileRow = 0; fileRow < IMAGE_ROWS; ++fileRow) {
-            const uint8_t want = fileRow < LEGEND_ROWS ? uint8_t(LEGEND_ROWS - 1 - fileRow) : 0xB0;
-            for (int i = 0; i < layout.stride; ++i)
-                ASSERT_EQ(rows[fileRow * layout.stride + i], want) << "file row " << fileRow << " byte " << i;
-        }
+        EXPECT_EQ(std::memcmp(rows, legend.bytes, LEGEND_ROWS * stride), 0);
+        for (int fileRow = LEGEND_ROWS; fileRow < IMAGE_ROWS; ++fileRow)
+            ASSERT_EQ(std::memcmp(rows + size_t(fileRow) * stride, bar.bytes, stride), 0) << "file row " << fileRow;
         if (fileSize(layout) < MAX_FILE_SIZE) {
             EXPECT_EQ(file.bytes[fileSize(layout)], 0xEE) << "nothing written past the end";
         }

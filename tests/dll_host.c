@@ -12,8 +12,8 @@
  *   dll_host_linked OUTDIR
  *
  * Writes OUTDIR/standard.bmp, fine-reduced.bmp, fine.bmp, byte-0a.bmp
- * (a standard image whose bar row holds the byte 0A), and images of data
- * with bytes above 0x7F and with letter tokens, then makes one
+ * (a standard image whose bar row holds the byte 0A), then calls with data
+ * of bytes above 0x7F and of letter-token letters, which are refused, one
  * call for each argument error, each to a path of its own in OUTDIR that
  * must still not exist afterwards, and two calls whose file cannot be
  * created. Prints "name: result" for every call and exits 0 when every
@@ -77,14 +77,12 @@ struct Call {
 
 #define BYTE_0A "56508899579032892184011070434192541224824"
 #define BAD_PAIR "9A990913234012345678901234560112310012500" /* "9A" is no digit pair */
-/* Bytes above 0x7F after F, S, P and H, which take any second character: in
-   the check digit each counts as its value - 256, and the legend draws it
-   as 0, whether char is signed (x86) or unsigned (ARM, s390x). Four of
-   them: read as unsigned, each adds 256 to the check digit's sum, and five
-   would add a multiple of 10 and hide the difference. */
+/* Data are digits only: bytes above 0x7F, whether char is signed (x86) or
+   unsigned (ARM, s390x), and the letters of the library's own letter
+   tokens (F, H, P, S) are refused like any other non-digit. */
 #define HIGH_BYTES "F\xE9" "S\x80" "P\xFF" "H\xA0" "959132340123456789012345678901234"
 /* Every letter token: Start C, FNC1, the check values 100 and 101, stop;
-   the last, H, pairs with the check digit. */
+   the last, H, would pair with the check digit. */
 #define LETTERS "ST" "FC" "H0" "H1" "PS" "S9" "F7" "P0" "959132340123456789012345" "H"
 #define HIGH_FIRST "\xB5" "0990913234012345678901234560112310012500" /* no digit pair either */
 
@@ -96,10 +94,10 @@ static const struct Call CALLS[] = {
     /* its bar row holds the byte 0A, which a file opened in text mode on
        Windows would receive as 0D 0A */
     {"byte-0a",              10,    BYTE_0A,     OWN,               300, 0,   RESULT_OK},
-    {"high-bytes",           10,    HIGH_BYTES,  OWN,               300, 0,   RESULT_OK},
-    {"high-bytes-fine",      10,    HIGH_BYTES,  OWN,               600, 1,   RESULT_OK},
-    {"letter-pairs",         10,    LETTERS,     OWN,               300, 0,   RESULT_OK},
-    {"letter-pairs-fine",    10,    LETTERS,     OWN,               600, 2,   RESULT_OK},
+    {"high-bytes",           10,    HIGH_BYTES,  OWN,               300, 0,   RESULT_BAD_DATA},
+    {"high-bytes-fine",      10,    HIGH_BYTES,  OWN,               600, 1,   RESULT_BAD_DATA},
+    {"letter-pairs",         10,    LETTERS,     OWN,               300, 0,   RESULT_BAD_DATA},
+    {"letter-pairs-fine",    10,    LETTERS,     OWN,               600, 2,   RESULT_BAD_DATA},
     /* the layout code is checked before every other argument */
     {"bad-layout",           9,     "0123",      OWN,               500, 0,   RESULT_BAD_LAYOUT},
     {"data-40",              10,    &EXAMPLE[1], OWN,               300, 0,   RESULT_BAD_ARGUMENT},

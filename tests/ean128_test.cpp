@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/mman.h>
 
 namespace {
@@ -75,6 +77,12 @@ TEST_F(Ean128, ArgumentErrorsTouchNoFile)
     const std::string data41 = ZEROS, data40 = ZEROS.substr(0, 40), data42 = ZEROS + "0";
     std::string badPair = ZEROS;
     badPair[13] = 'A';  // "0A": a digit followed by a letter
+    std::string fPair = ZEROS, sPair = ZEROS, hPair = ZEROS, pPair = ZEROS, lastLetter = ZEROS;
+    fPair.replace(4, 2, "F0");
+    sPair.replace(6, 2, "S7");
+    hPair.replace(10, 2, "H-");
+    pPair.replace(0, 2, "PS");
+    lastLetter[40] = 'F';
     struct Case { const char *why; int32_t layoutCode; const char *data; bool nullPath; int32_t resolution; int32_t code; };
     const Case cases[] = {
         {"layout 9 wins over bad data and resolution", 9, "12", false, 500, RESULT_BAD_LAYOUT},
@@ -88,6 +96,11 @@ TEST_F(Ean128, ArgumentErrorsTouchNoFile)
         {"resolution 0", 10, data41.c_str(), false, 0, RESULT_BAD_ARGUMENT},
         {"bad resolution is found before bad data", 10, badPair.c_str(), false, 500, RESULT_BAD_ARGUMENT},
         {"digit then letter", 10, badPair.c_str(), false, 300, RESULT_BAD_DATA},
+        {"a letter token's letter: F", 10, fPair.c_str(), false, 300, RESULT_BAD_DATA},
+        {"S, in the standard layout too", 10, sPair.c_str(), false, 300, RESULT_BAD_DATA},
+        {"H", 10, hPair.c_str(), false, 600, RESULT_BAD_DATA},
+        {"P", 10, pPair.c_str(), false, 400, RESULT_BAD_DATA},
+        {"the last character, paired with the check digit", 10, lastLetter.c_str(), false, 300, RESULT_BAD_DATA},
         {"bad data in the fine layout", 10, badPair.c_str(), false, 600, RESULT_BAD_DATA},
     };
     const std::string keep = scratch.path("existing.bmp");
@@ -157,14 +170,14 @@ TEST_F(Ean128, StandardImageHasTheBarsOverTheLegend)
 
     // The legend as the library's own drawing has it, bottom row last.
     TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
-    copyData(tokens, EXAMPLE_DATA);
+    ASSERT_TRUE(copyData(tokens, EXAMPLE_DATA));
     computeDataCheckDigit(tokens);
-    computeSymbolCheck(tokens);
-    LegendText text = {};
-    LegendCanvas canvas;
-    drawLegend(tokens, STANDARD_LAYOUT, text, canvas);
+    SymbolValues values;
+    computeSymbolCheck(tokens, values);
+    LegendRows legend;
+    drawLegend(tokens, STANDARD_LAYOUT, legend.bytes);
     for (int y = 0; y < 25; ++y)
-        ASSERT_EQ(std::memcmp(image.row(65 + y), canvas.rows[y], 40), 0) << "legend row " << y;
+        ASSERT_EQ(std::memcmp(image.row(65 + y), legend.bytes + (24 - y) * 40, 40), 0) << "legend row " << y;
 
     // Directly under the bars the legend stands the right way up: the 4 and
     // the 7 look different upside down. Three white rows at the bottom.
@@ -200,22 +213,6 @@ TEST_F(Ean128, FineImageWidensEveryModuleToFourPixels)
         ASSERT_EQ(plain.pixels(y), reduced.pixels(y)) << y;
     for (int y = 0; y < 90; ++y)
         ASSERT_EQ(plain.row(y)[150] & plain.row(y)[151], 0xFF) << y;  // padding white
-}
-
-TEST_F(Ean128, LetterTokensInTheDataAreAccepted)
-{
-    struct Case { const char *why; int position; const char *pair; };
-    const Case cases[] = {
-        {"S as the seventh character: Start C inside the data", 6, "S7"},
-        {"F followed by a byte above 0x7F", 0, "F\xE9"},
-        {"H with a non-digit", 10, "H-"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        std::string data = ZEROS;
-        data.replace(size_t(c.position), 2, c.pair);
-        EXPECT_EQ(ean128(10, data.c_str(), scratch.path("letters.bmp").c_str(), 300, 0), RESULT_OK);
-    }
 }
 
 TEST_F(Ean128, ExistingFileIsReplaced)
@@ -256,4 +253,56 @@ TEST_F(Ean128, NoCallDependsOnAnEarlierOne)
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(standardAfterFine, run(fresh, standard, "b1.bmp"));
     EXPECT_EQ(fineAgain, fineAfterNothing);
+}
+
+/*---- Calls from several threads at once ----*/
+
+TEST_F(Ean128, CallsFromManyThreadsAtOnceWriteWhatOneThreadWrites)
+{
+    // Every layout, other data in neighbouring calls and every fifth call
+    // invalid; each call's result and file must be those of the same call
+    // made alone.
+    struct Call { const char *data; int32_t resolution, fineMode, code; };
+    const std::string letter = ZEROS.substr(0, 20) + "P" + ZEROS.substr(21);
+    const Call calls[] = {
+        {EXAMPLE_DATA, 300, 0, RESULT_OK},
+        {"01923547700819915396580918394226937526525", 600, 1, RESULT_OK},
+        {"01442685046397786028126769401510790989673", 600, 2, RESULT_OK},
+        {"28832162431568943564049676717739052833198", 400, 0, RESULT_OK},
+        {letter.c_str(), 600, 1, RESULT_BAD_DATA},
+        {"06429113846068641011132033255130651734873", 600, 2, RESULT_OK},
+        {ZEROS.c_str(), 600, 1, RESULT_OK},
+        {"31415926535897932384626433832795028841971", 300, 0, RESULT_OK},
+        {"27182818284590452353602874713526624977572", 1200, 0, RESULT_OK},
+        {EXAMPLE_DATA, 500, 0, RESULT_BAD_ARGUMENT},
+    };
+    const int count = int(sizeof calls / sizeof calls[0]);
+    std::vector<std::vector<uint8_t>> alone;
+    for (int c = 0; c < count; ++c) {
+        const std::string path = scratch.path("alone-" + std::to_string(c) + ".bmp");
+        ASSERT_EQ(ean128(10, calls[c].data, path.c_str(), calls[c].resolution, calls[c].fineMode), calls[c].code);
+        alone.push_back(calls[c].code == RESULT_OK ? readFile(path) : std::vector<uint8_t>());
+    }
+    for (const int threads : {2, 8, 32}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        constexpr int CALLS_PER_THREAD = 30;
+        std::vector<int> wrong(size_t(threads), 0);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (int k = 0; k < CALLS_PER_THREAD; ++k) {
+                    const int c = (3 * t + k) % count;
+                    const std::string path = scratch.path("t" + std::to_string(threads) + "-" + std::to_string(t) + "-" +
+                                                          std::to_string(k) + ".bmp");
+                    const int32_t code = ean128(10, calls[c].data, path.c_str(), calls[c].resolution, calls[c].fineMode);
+                    const bool written = fileExists(path);
+                    if (code != calls[c].code || written != (code == RESULT_OK) || (written && readFile(path) != alone[size_t(c)]))
+                        ++wrong[size_t(t)];
+                }
+            });
+        for (std::thread &w : workers)
+            w.join();
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t << " of " << CALLS_PER_THREAD << " calls";
+    }
 }

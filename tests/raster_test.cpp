@@ -5,7 +5,7 @@
 #include "raster/legend.h"
 #include "raster/legend_font.h"
 #include "symbol/check_characters.h"
-#include "symbol/module_expansion.h"
+#include "symbol/code128_patterns.h"
 #include "support/example.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +25,35 @@ const NamedLayout LAYOUTS[] = {
 TokenBuffer checked(const std::string &data)
 {
     TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
-    copyData(buffer, data.c_str());
+    EXPECT_TRUE(copyData(buffer, data.c_str()));
     computeDataCheckDigit(buffer);
-    EXPECT_TRUE(computeSymbolCheck(buffer));
+    SymbolValues values;
+    computeSymbolCheck(buffer, values);
     return buffer;
 }
 
-ModuleString modulesFor(const std::string &data)
+SymbolValues valuesOf(const std::string &data)
 {
-    ModuleString modules;
-    expandModules(checked(data), modules);
-    return modules;
+    TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
+    EXPECT_TRUE(copyData(buffer, data.c_str()));
+    computeDataCheckDigit(buffer);
+    SymbolValues values;
+    computeSymbolCheck(buffer, values);
+    return values;
+}
+
+// The symbol's modules as a string, '1' a bar, worked out on strings: each
+// value's pattern widths spelled out from the pattern table, one after the
+// other.
+std::string modulesOf(const SymbolValues &values)
+{
+    std::string s;
+    for (int t = 0; t < TOKEN_COUNT; ++t) {
+        const char *pattern = PATTERN_TABLE[values.of[t]];
+        for (int j = 0; pattern[j] != '\0'; ++j)
+            s.append(size_t(pattern[j] - '0'), j % 2 == 0 ? '1' : '0');
+    }
+    return s;
 }
 
 // Pixel p of a row as '1' black or '0' white.
@@ -49,14 +67,14 @@ std::string pixels(const uint8_t *row, int count)
     return s;
 }
 
-// What the bar row should show, worked out on strings: every module widened
-// to 1 or 4 pixels; with reduction the last pixel of each bar turned white.
-std::string expectedBarPixels(const ModuleString &modules, const ImageLayout &layout)
+// What the bar row should show: every module widened to 1 or 4 pixels;
+// with reduction the last pixel of each bar turned white.
+std::string expectedBarPixels(const std::string &modules, const ImageLayout &layout)
 {
     const int scale = layout.fine ? 4 : 1;
     std::string s;
-    for (int k = 0; k < SYMBOL_MODULES; ++k)
-        s.append(size_t(scale), modules.modules[k]);
+    for (char m : modules)
+        s.append(size_t(scale), m);
     if (layout.barReduction)
         for (size_t p = 0; p < s.size(); ++p)
             if (s[p] == '1' && (p + 1 == s.size() || s[p + 1] == '0'))
@@ -72,35 +90,43 @@ const std::string EXAMPLE = EXAMPLE_DATA;
 
 /*---- Bar row ----*/
 
-TEST(BarRow, PixelsFollowTheModulesInEveryLayout)
+TEST(BarRow, MatchesAnIndependentEncoder)
 {
-    const ModuleString modules = modulesFor(EXAMPLE);
-    for (const NamedLayout &l : LAYOUTS) {
-        SCOPED_TRACE(l.name);
+    // Module strings of the GS1-128 symbols for (91) + data + check digit as
+    // an independent encoder (zint --dump) draws them, without quiet zones.
+    struct Case { const char *data; const char *modules; };
+    const Case cases[] = {
+        {EXAMPLE_DATA, EXAMPLE_MODULES},
+        {"01923547700819915396580918394226937526525",  // symbol check value 100
+         "110100111001111010111011110110110110011011001010111100010001000110"
+         "100011101101011000010010001100100110010111001111011011011011101110"
+         "101111000101110110001011001001000110011100101101000100010110111000"
+         "111001001101010001111011000010010111001001101101110001011011100010"
+         "101111011101100011101011"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.data);
         BarRow row;
-        drawBarRow(modules, l.layout, row);
-        EXPECT_EQ(pixels(row.bytes, l.layout.stride * 8), expectedBarPixels(modules, l.layout));
+        drawBarRow(valuesOf(c.data), STANDARD_LAYOUT, row);
+        EXPECT_EQ(pixels(row.bytes, STANDARD_LAYOUT.stride * 8), c.modules + std::string(32, '0'));
     }
 }
 
-TEST(BarRow, AnyModulesDrawAsTheirPixels)
+TEST(BarRow, EveryValueAtEveryPlaceInEveryLayout)
 {
-    // Module strings no symbol has, so that every byte value of bar bits
-    // meets every byte position and both neighbours it can have.
-    uint32_t seed = 12345;
-    for (int round = 0; round < 64; ++round) {
-        ModuleString modules;
-        std::memset(modules.modules, '0', sizeof modules.modules);
-        for (int k = 0; k < SYMBOL_MODULES; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            modules.modules[k] = (seed >> 16) & 1 ? '1' : '0';
-        }
-        if (round == 0)
-            std::memset(modules.modules, '1', SYMBOL_MODULES);  // one long bar
+    // Values no data can make, so that each value meets each of the 26
+    // places and many neighbours: place t holds (start + 41t) mod 106, the
+    // last place any value up to the stop.
+    for (int start = 0; start < PATTERN_COUNT; ++start) {
+        SymbolValues values;
+        for (int t = 0; t < TOKEN_COUNT; ++t)
+            values.of[t] = uint8_t(t + 1 == TOKEN_COUNT ? start : (start + 41 * t) % STOP_VALUE);
+        const std::string modules = modulesOf(values);
         for (const NamedLayout &l : LAYOUTS) {
-            SCOPED_TRACE(std::string(l.name) + ", round " + std::to_string(round));
+            SCOPED_TRACE(std::string(l.name) + ", start " + std::to_string(start));
             BarRow row;
-            drawBarRow(modules, l.layout, row);
+            std::memset(row.bytes, 0x00, sizeof row.bytes);  // all black, so whitening must happen
+            drawBarRow(values, l.layout, row);
             ASSERT_EQ(pixels(row.bytes, l.layout.stride * 8), expectedBarPixels(modules, l.layout));
         }
     }
@@ -108,47 +134,100 @@ TEST(BarRow, AnyModulesDrawAsTheirPixels)
 
 TEST(BarRow, KnownBytes)
 {
-    const ModuleString modules = modulesFor(ZEROS);
+    const SymbolValues values = valuesOf(ZEROS);
     BarRow standard, fine, reduced;
-    drawBarRow(modules, STANDARD_LAYOUT, standard);
-    drawBarRow(modules, FINE_LAYOUT, fine);
-    drawBarRow(modules, FINE_REDUCED_LAYOUT, reduced);
+    drawBarRow(values, STANDARD_LAYOUT, standard);
+    drawBarRow(values, FINE_LAYOUT, fine);
+    drawBarRow(values, FINE_REDUCED_LAYOUT, reduced);
 
     EXPECT_EQ(standard.bytes[0], 0x2C);  // modules 11010011, black where '1'
-    for (int i = 36; i < ROW_PITCH; ++i)
+    for (int i = 36; i < STANDARD_LAYOUT.stride; ++i)
         EXPECT_EQ(standard.bytes[i], 0xFF) << "byte " << i;
     EXPECT_EQ(fine.bytes[0], 0x00);      // modules 0 and 1, both bars
     EXPECT_EQ(reduced.bytes[0], 0x01);   // module 1 ends the bar: its last pixel is white
     EXPECT_EQ(fine.bytes[1], 0xF0);      // module 2 a space, module 3 a bar (odd: lower half)
 }
 
-TEST(BarRow, ReductionTrimsTheTerminationBar)
+TEST(BarRow, StartFnc1StopAndTheTrimmedTerminationBar)
 {
     BarRow row;
-    drawBarRow(modulesFor(ZEROS), FINE_REDUCED_LAYOUT, row);
+    drawBarRow(valuesOf(ZEROS), STANDARD_LAYOUT, row);
+    const std::string modules = pixels(row.bytes, SYMBOL_MODULES);
+    EXPECT_EQ(modules.substr(0, 11), "11010011100");     // Start C
+    EXPECT_EQ(modules.substr(11, 11), "11110101110");    // FNC1
+    EXPECT_EQ(modules.substr(275, 13), "1100011101011"); // stop and termination bar
+
+    drawBarRow(valuesOf(ZEROS), FINE_REDUCED_LAYOUT, row);
     const std::string p = pixels(row.bytes, 1216);
     EXPECT_EQ(p.substr(1136, 16), "1110000011111110");  // modules 284..287 = "1011"
     EXPECT_EQ(p.find('1', 1151), std::string::npos);
 }
 
-/*---- Legend text ----*/
+/*---- Legend ----*/
 
-TEST(LegendText, TwoLinesWithHyphens)
+namespace {
+
+// Whether the legend rows (file order, bottom row first) show the two lines
+// pixel by pixel as the font defines their glyphs, white elsewhere within
+// the stride. NUL in a line is the fill glyph.
+::testing::AssertionResult rowsShowText(const uint8_t *rows, const std::string (&lines)[2], const ImageLayout &layout)
+{
+    const int scale = layout.fine ? 4 : 1;
+    for (int y = 0; y < LEGEND_ROWS; ++y) {
+        const int line = y / GLYPH_ROWS, r = y % GLYPH_ROWS;
+        std::string expected;
+        for (int i = 0; i < LEGEND_CELLS && line < LEGEND_LINES; ++i)
+            for (int q = 0; q < GLYPH_COLUMNS; ++q)
+                expected.append(size_t(scale), glyphPixel(glyphIndex(lines[line][size_t(i)]), r, q) ? '1' : '0');
+        expected.append(size_t(layout.stride * 8) - expected.size(), '0');
+        const std::string actual = pixels(rows + (LEGEND_ROWS - 1 - y) * layout.stride, layout.stride * 8);
+        if (actual != expected)
+            return ::testing::AssertionFailure() << "legend row " << y << " from the top\n  actual   " << actual
+                                                 << "\n  expected " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string line1(const char *text) { return text + std::string(33 - std::strlen(text), '\0'); }
+
+}  // namespace
+
+TEST(Legend, TwoLinesWithHyphensInEveryLayout)
 {
     struct Case { std::string data; const char *line0; const char *line1; };
     const Case cases[] = {
         {EXAMPLE, "(91)959909-1323401234567890123456", "011231-0-012500-8"},
         {ZEROS, "(91)000000-0000000000000000000000", "000000-0-000000-2"},
-        // letter tokens stay as they are in the text: S( opens a pair
-        {"S(" + ZEROS.substr(2), "(91)S(0000-0000000000000000000000", nullptr},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.data);
-        LegendText text = {};
-        buildLegendText(checked(c.data), text);
-        EXPECT_EQ(std::string(text.lines[0], LEGEND_LINE_LENGTH), c.line0 + std::string(17, '\0'));
-        if (c.line1 != nullptr) {
-            EXPECT_EQ(std::string(text.lines[1], LEGEND_LINE_LENGTH), c.line1 + std::string(33, '\0'));
+    for (const Case &c : cases)
+        for (const NamedLayout &l : LAYOUTS) {
+            SCOPED_TRACE(c.data + ", " + l.name);
+            LegendRows rows;
+            std::memset(&rows, 0x00, sizeof rows);  // all black, so whitening must happen
+            drawLegend(checked(c.data), l.layout, rows.bytes);
+            EXPECT_TRUE(rowsShowText(rows.bytes, {c.line0, line1(c.line1)}, l.layout));
+            // Bytes beyond the legend's rows are left alone.
+            for (size_t i = size_t(LEGEND_ROWS * l.layout.stride); i < sizeof rows.bytes; ++i)
+                ASSERT_EQ(rows.bytes[i], 0x00) << "byte " << i;
+        }
+}
+
+TEST(Legend, EveryDigitInEveryDataCell)
+{
+    // The drawing masks hold each glyph at each place a cell can start in a
+    // byte; one digit throughout the data and check digit puts its glyph in
+    // all 42 data cells, and so at every such place.
+    for (char c = '0'; c <= '9'; ++c) {
+        TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
+        std::memset(tokens.chars + DATA_OFFSET, c, LEGEND_CHARACTERS);
+        const std::string d(28, c);
+        const std::string lines[2] = {"(91)" + d.substr(0, 6) + "-" + d.substr(0, 22),
+                                      line1((d.substr(0, 6) + "-" + c + "-" + d.substr(0, 6) + "-" + c).c_str())};
+        for (const NamedLayout &l : LAYOUTS) {
+            SCOPED_TRACE(std::string(l.name) + ", digit " + c);
+            LegendRows rows;
+            drawLegend(tokens, l.layout, rows.bytes);
+            EXPECT_TRUE(rowsShowText(rows.bytes, lines, l.layout));
         }
     }
 }
@@ -158,72 +237,10 @@ TEST(LegendText, GlyphForEachCharacter)
     struct Case { char c; int glyph; };
     const Case cases[] = {
         {'0', 0}, {'7', 7}, {'9', 9}, {'(', GLYPH_OPEN}, {')', GLYPH_CLOSE}, {'-', GLYPH_HYPHEN},
-        {'\0', GLYPH_FILL}, {'S', 0}, {'F', 0}, {' ', 0}, {'\xE9', 0},  // non-digits read as 0
+        {'\0', GLYPH_FILL}, {'S', 0}, {' ', 0}, {'\xE9', 0},  // anything else stays in the table
     };
     for (const Case &c : cases)
         EXPECT_EQ(glyphIndex(c.c), c.glyph) << "character " << int(c.c);
-}
-
-/*---- Legend drawing ----*/
-
-namespace {
-
-// Whether every canvas row shows the text's glyphs pixel by pixel, as the
-// font defines them, white elsewhere within the stride.
-::testing::AssertionResult canvasShowsText(const LegendCanvas &canvas, const LegendText &text,
-                                           const ImageLayout &layout)
-{
-    const int scale = layout.fine ? 4 : 1;
-    for (int y = 0; y < LEGEND_ROWS; ++y) {
-        const int line = y / GLYPH_ROWS, r = y % GLYPH_ROWS;
-        std::string expected;
-        for (int i = 0; i < LEGEND_CELLS && line < LEGEND_LINES; ++i)
-            for (int q = 0; q < GLYPH_COLUMNS; ++q)
-                expected.append(size_t(scale), glyphPixel(glyphIndex(text.lines[line][i]), r, q) ? '1' : '0');
-        expected.append(size_t(layout.stride * 8) - expected.size(), '0');
-        const std::string actual = pixels(canvas.rows[y], layout.stride * 8);
-        if (actual != expected)
-            return ::testing::AssertionFailure() << "canvas row " << y << "\n  actual   " << actual
-                                                 << "\n  expected " << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-}  // namespace
-
-TEST(Legend, EveryCellShowsItsGlyphInEveryLayout)
-{
-    const TokenBuffer tokens = checked(EXAMPLE);
-    for (const NamedLayout &l : LAYOUTS) {
-        SCOPED_TRACE(l.name);
-        LegendText text = {};
-        LegendCanvas canvas;
-        std::memset(&canvas, 0x00, sizeof canvas);  // all black, so clearing must happen
-        drawLegend(tokens, l.layout, text, canvas);
-        EXPECT_TRUE(canvasShowsText(canvas, text, l.layout));
-        // Bytes beyond the stride are neither cleared nor drawn.
-        for (int i = l.layout.stride; i < ROW_PITCH; ++i)
-            ASSERT_EQ(canvas.rows[0][i], 0x00) << "byte " << i;
-    }
-}
-
-TEST(Legend, EveryGlyphInEveryDataCell)
-{
-    // The drawing masks hold each glyph at each place a cell can start in a
-    // byte; one character throughout the data puts its glyph in all 42 data
-    // cells, and so at every such place. NUL stands for the fill glyph.
-    const std::string characters("0123456789()-\0", 14);
-    for (const char c : characters) {
-        TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
-        std::memset(tokens.chars + DATA_OFFSET, c, LEGEND_CHARACTERS);  // data and check digit
-        for (const NamedLayout &l : LAYOUTS) {
-            SCOPED_TRACE(std::string(l.name) + ", glyph " + std::to_string(glyphIndex(c)));
-            LegendText text = {};
-            LegendCanvas canvas;
-            drawLegend(tokens, l.layout, text, canvas);
-            EXPECT_TRUE(canvasShowsText(canvas, text, l.layout));
-        }
-    }
 }
 
 /*---- Font ----*/

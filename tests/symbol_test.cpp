@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Token values, check characters and module expansion, each on its own
+// Token values, the data check and the check characters, each on its own
 // token buffer.
 #include "symbol/check_characters.h"
-#include "symbol/module_expansion.h"
 #include "symbol/token_buffer.h"
-
-#include "support/example.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +14,7 @@ namespace {
 TokenBuffer withData(const char *data)
 {
     TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
-    copyData(buffer, data);
+    EXPECT_TRUE(copyData(buffer, data)) << data;
     return buffer;
 }
 
@@ -26,15 +23,12 @@ TokenBuffer checked(const char *data)
 {
     TokenBuffer buffer = withData(data);
     computeDataCheckDigit(buffer);
-    EXPECT_TRUE(computeSymbolCheck(buffer)) << data;
+    SymbolValues values;
+    computeSymbolCheck(buffer, values);
+    // The values handed to the drawing are those of the tokens.
+    for (int t = 0; t < TOKEN_COUNT; ++t)
+        EXPECT_EQ(values.of[t], tokenValue(tokenAt(buffer, t))) << data << ", token " << t;
     return buffer;
-}
-
-std::string modulesOf(const TokenBuffer &buffer)
-{
-    ModuleString out;
-    expandModules(buffer, out);
-    return std::string(out.modules, sizeof out.modules);
 }
 
 const std::string ZEROS(41, '0');
@@ -88,91 +82,29 @@ TEST(CheckCharacters, PublishedVectors)
     }
 }
 
-TEST(CheckCharacters, HighBytesCountAsNegativeWhateverTheSignOfChar)
+TEST(TokenBuffer, DataOfDigitsOnly)
 {
-    // An F pair takes any second byte. Beside 39 zeros the sum is 28 for
-    // "91", 3 x ('F' - '0') = 66, plus the second byte - 48 read as signed.
-    struct Case { const char *pair; char digit; };
+    // Every one of the 41 characters must be a digit, the last one (paired
+    // with the check digit) too; a letter that is a token of its own (F, H,
+    // P, S) is no exception.
+    struct Case { const char *why; int position; char c; };
     const Case cases[] = {
-        {"F\xE9", '7'},  // 28 + 66 - 71 = 23
-        {"F\x80", '2'},  // 28 + 66 - 176 = -82: a negative sum still gives a digit
-    };
-    for (const Case &c : cases) {
-        std::string data = ZEROS;
-        data.replace(0, 2, c.pair);
-        TokenBuffer buffer = withData(data.c_str());
-        computeDataCheckDigit(buffer);
-        EXPECT_EQ(buffer.chars[CHECK_DIGIT_OFFSET], c.digit) << int(c.pair[1]);
-        EXPECT_TRUE(computeSymbolCheck(buffer));
-    }
-}
-
-TEST(CheckCharacters, InvalidTokenStopsBeforeWritingTheSymbolCheck)
-{
-    struct Case { const char *why; int position; char letter; };
-    const Case cases[] = {
-        {"digit then letter in the first data pair", 1, 'A'},
-        {"letter that is no token in the last full pair", 39, 'X'},
-        {"last data digit (paired with the check digit)", 40, '.'},
+        {"F: FNC1 as a letter token", 0, 'F'},
+        {"H after a digit", 13, 'H'},
+        {"P: stop as a letter token", 20, 'P'},
+        {"S in the last full pair", 39, 'S'},
+        {"last data character, paired with the check digit", 40, '.'},
+        {"a byte just below '0'", 7, '/'},
+        {"a byte just above '9'", 8, ':'},
+        {"a byte above 0x7F", 30, '\xB0'},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         std::string data = ZEROS;
-        data[size_t(c.position)] = c.letter;
-        TokenBuffer buffer = withData(data.c_str());
-        buffer.chars[CHECK_DIGIT_OFFSET] = '?';
-        computeDataCheckDigit(buffer);  // runs before the validation and always writes
-        EXPECT_TRUE(buffer.chars[CHECK_DIGIT_OFFSET] >= '0' && buffer.chars[CHECK_DIGIT_OFFSET] <= '9');
-        EXPECT_FALSE(computeSymbolCheck(buffer));
-        EXPECT_EQ(std::string(tokenAt(buffer, SYMBOL_CHECK_TOKEN), 2), "XX");  // untouched
+        data[size_t(c.position)] = c.c;
+        TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
+        EXPECT_FALSE(copyData(buffer, data.c_str()));
     }
-}
-
-/*---- Module expansion ----*/
-
-TEST(ModuleExpansion, MatchesAnIndependentEncoder)
-{
-    // Module strings of the GS1-128 symbols for (91) + data + check digit as
-    // an independent encoder (zint --dump) draws them, without quiet zones.
-    struct Case { const char *data; const char *modules; };
-    const Case cases[] = {
-        {EXAMPLE_DATA, EXAMPLE_MODULES},
-        {"01923547700819915396580918394226937526525",  // symbol check value 100
-         "110100111001111010111011110110110110011011001010111100010001000110"
-         "100011101101011000010010001100100110010111001111011011011011101110"
-         "101111000101110110001011001001000110011100101101000100010110111000"
-         "111001001101010001111011000010010111001001101101110001011011100010"
-         "101111011101100011101011"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.data);
-        const std::string modules = modulesOf(checked(c.data));
-        EXPECT_EQ(modules.substr(0, SYMBOL_MODULES), c.modules);
-        EXPECT_EQ(modules.find('1', SYMBOL_MODULES), std::string::npos);
-    }
-}
-
-TEST(ModuleExpansion, StartFnc1AndStop)
-{
-    const std::string modules = modulesOf(checked(ZEROS.c_str()));
-    EXPECT_EQ(modules.substr(0, 11), "11010011100");    // Start C
-    EXPECT_EQ(modules.substr(11, 11), "11110101110");   // FNC1
-    EXPECT_EQ(modules.substr(275, 13), "1100011101011"); // stop and termination bar
-    EXPECT_EQ(modules.find('1', SYMBOL_MODULES), std::string::npos);
-}
-
-TEST(ModuleExpansion, StopInsideTheDataIsOverwrittenByTheNextToken)
-{
-    // A data pair opening with P is the stop value, 13 modules: its last two
-    // give way to the next token, which keeps its place at 11t.
-    std::string data = ZEROS;
-    data[0] = 'P';
-    const std::string withStop = modulesOf(checked(data.c_str()));
-    const std::string plain = modulesOf(checked(ZEROS.c_str()));
-
-    EXPECT_EQ(withStop.substr(33, 11), "11000111010");  // token 3: the stop's first 11 modules
-    // Tokens 4 to 22 are the same pairs in both and sit in the same places.
-    EXPECT_EQ(withStop.substr(44, 11 * 19), plain.substr(44, 11 * 19));
-    EXPECT_EQ(withStop.substr(275, 13), "1100011101011");
-    EXPECT_EQ(withStop.find('1', SYMBOL_MODULES), std::string::npos);
+    TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
+    EXPECT_TRUE(copyData(buffer, "0123456789012345678901234567890123456789" "9"));
 }

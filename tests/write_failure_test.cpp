@@ -3,7 +3,9 @@
 // real: a file-size limit in a child process, /dev/full, missing directories,
 // a FIFO whose reader has left. Each gives its result code and leaves errno
 // as the failing system call set it, and a write's SIGXFSZ or SIGPIPE
-// neither ends the host nor disturbs its signal state.
+// neither ends the host nor disturbs its signal state. A host's signal
+// handled without SA_RESTART ends an open that waits for a FIFO's reader,
+// and does not cut short a write that has begun.
 #include "support/child.h"
 #include "support/files.h"
 #include "support/library.h"
@@ -19,7 +21,11 @@
 #include <fcntl.h>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,4 +314,127 @@ TEST(WriteFailure, SignalOfTheFailedWriteNeitherEndsNorDisturbsTheHost)
             EXPECT_EQ(r.pendingAfter, r.pendingBefore);
         }
     }
+}
+
+/*---- A signal whose handler does not restart system calls ----*/
+
+namespace {
+
+int alarmNotify = -1;  // the write end of a pipe the handler reports on, or -1
+
+void onAlarm(int)
+{
+    if (alarmNotify >= 0) {
+        const char c = 'A';
+        const ssize_t ignored = ::write(alarmNotify, &c, 1);
+        (void)ignored;
+    }
+}
+
+struct InterruptedCall {
+    int32_t result;
+    int error;
+};
+
+// In a child: SIGALRM handled without SA_RESTART, as a host times a call
+// out, a timer for a tenth of a second, then the call.
+InterruptedCall callUnderAlarm(Ean128Function ean128, const std::string &path, int32_t resolution,
+                               int32_t fineMode)
+{
+    struct sigaction action = {};
+    action.sa_handler = onAlarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGALRM, &action, nullptr);
+    const itimerval timer = {{0, 0}, {0, 100000}};
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+    InterruptedCall r;
+    r.result = ean128(10, EXAMPLE_DATA, path.c_str(), resolution, fineMode);
+    r.error = errno;
+    return r;
+}
+
+// Runs callUnderAlarm in a child and returns what it reported; `child` runs
+// in the child first. False when the child did not end by itself.
+template <typename Child>
+bool reportOfChild(Ean128Function ean128, const std::string &path, int32_t resolution, int32_t fineMode,
+                   Child child, InterruptedCall &r)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        child();
+        const InterruptedCall c = callUnderAlarm(ean128, path, resolution, fineMode);
+        ::_exit(::write(report[1], &c, sizeof c) == sizeof c ? 0 : 1);
+    }
+    ::close(report[1]);
+    const int raw = waitForChild(pid, 30);
+    const bool reported = raw >= 0 && statusOf(raw) == 0 && ::read(report[0], &r, sizeof r) == sizeof r;
+    ::close(report[0]);
+    return reported;
+}
+
+}  // namespace
+
+TEST(WriteFailure, SignalWithoutRestartEndsTheWaitForAFifoReader)
+{
+    // No process ever opens the FIFO for reading: the open waits until the
+    // signal ends it, and the call returns 201 with EINTR.
+    const Ean128Function ean128 = sharedEan128();
+    ASSERT_NE(ean128, nullptr);
+    ScratchDir scratch;
+    const std::string path = scratch.path("no-reader");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    InterruptedCall r = {};
+    ASSERT_TRUE(reportOfChild(ean128, path, 300, 0, [] {}, r)) << "the call went on waiting after the signal";
+    EXPECT_EQ(r.result, RESULT_OPEN_FAILED);
+    EXPECT_EQ(r.error, EINTR) << std::strerror(r.error);
+}
+
+TEST(WriteFailure, WriteInterruptedAfterSomeBytesGoesOnWithTheRest)
+{
+    // A reader that holds the FIFO open but reads nothing until the signal
+    // has come, through a pipe of one page: the write stops after the first
+    // page, the signal interrupts it, and the rest must follow once the
+    // reader reads.
+    const Ean128Function ean128 = sharedEan128();
+    ASSERT_NE(ean128, nullptr);
+    ScratchDir scratch;
+    const std::string reference = scratch.path("reference.bmp");
+    ASSERT_EQ(ean128(10, EXAMPLE_DATA, reference.c_str(), 600, 1), RESULT_OK);
+    const std::string path = scratch.path("slow-reader");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    int notify[2];
+    ASSERT_EQ(::pipe(notify), 0);
+
+    std::vector<uint8_t> received;
+    std::thread drain([&] {
+        char c;
+        if (::read(notify[0], &c, 1) != 1)
+            return;  // the child ended without a signal
+        ::fcntl(reader, F_SETFL, 0);
+        uint8_t chunk[4096];
+        ssize_t n;
+        while ((n = ::read(reader, chunk, sizeof chunk)) > 0)
+            received.insert(received.end(), chunk, chunk + n);
+    });
+    InterruptedCall r = {};
+    const bool reported = reportOfChild(ean128, path, 600, 1, [&] {
+        ::close(reader);
+        ::close(notify[0]);
+        alarmNotify = notify[1];
+    }, r);
+    ::close(notify[1]);
+    drain.join();
+    ::close(reader);
+    ::close(notify[0]);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(r.result, RESULT_OK) << std::strerror(r.error);
+    EXPECT_TRUE(received == readFile(reference)) << received.size() << " bytes received";
 }

@@ -6,7 +6,8 @@
 # with LoadLibrary/GetProcAddress and linked through its import library, and
 # every result and every file written must equal what quvin.so gives the same
 # program on Linux. The C host, the example that loads the DLL and quvin.exe
-# run against each DLL too.
+# run against each DLL too, and tests/hosts/thread_host.c calls each DLL from
+# 2, 8 and 32 threads at once (CreateThread).
 #
 # On 32-bit Windows EAN128 is __stdcall. dll_host checks there that the stack
 # pointer is the same after each call as before, and after a loop of 100,000
@@ -142,6 +143,15 @@ for arch in x86_64 i686; do
   cmp "$dir/c_host.bmp" "$run/linux/standard.bmp"
   cmp "$dir/load_library.bmp" "$run/linux/standard.bmp"
   cmp "$dir/cli.bmp" "$run/linux/fine-reduced.bmp"
+  # Calls from 2, 8 and 32 threads at once (CreateThread), each file the one
+  # a single thread writes; thread_host exits 1 when any call was wrong.
+  mkdir "$dir/threads"
+  (cd "$dir" && timeout 300 wine quvin_thread_host.exe quvin.dll threads 2>threads.err |
+     tr -d '\r' >threads.txt) ||
+    { cat "$dir/threads.err" >&2; fail "$arch: calls from several threads at once went wrong"; }
+  [ "$(grep -c ', 0 wrong$' "$dir/threads.txt")" = 3 ] ||
+    fail "$arch: thread_host did not report its three runs: $(cat "$dir/threads.txt")"
+  sed 's/^/    /' "$dir/threads.txt"
   echo "== $arch quvin.dll under wine: $(wc -l <"$dir/loaded.txt") calls loaded and linked with" \
        "the results of quvin.so, $(ls "$dir/loaded" | wc -l) files byte for byte equal;" \
        "the C host, the loading example and quvin.exe too ($(seconds_since "$started") s)"

@@ -3,6 +3,9 @@
 
 #include "interface/file_output.h"
 
+#include "raster/bar_row.h"
+#include "raster/legend.h"
+
 #include "quvin.h"
 
 #include <cstring>
@@ -11,25 +14,24 @@
 
 namespace {
 
-void putLe16(uint8_t *at, uint32_t v)
+constexpr void putLe16(uint8_t *at, uint32_t v)
 {
     at[0] = static_cast<uint8_t>(v);
     at[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void putLe32(uint8_t *at, uint32_t v)
+constexpr void putLe32(uint8_t *at, uint32_t v)
 {
     putLe16(at, v & 0xFFFF);
     putLe16(at + 2, v >> 16);
 }
 
-}  // namespace
-
-void fillBitmapHeader(const ImageLayout &layout, BitmapHeader &header)
+// The header of a layout, built when the library is compiled.
+constexpr BitmapHeader deriveHeader(const ImageLayout &layout)
 {
     const auto pixelBytes = static_cast<uint32_t>(layout.stride * IMAGE_ROWS);
+    BitmapHeader header = {};
     uint8_t *h = header.bytes;
-    std::memset(h, 0, sizeof header.bytes);
     h[0] = 'B';
     h[1] = 'M';
     putLe32(h + 2, pixelBytes + BITMAP_HEADER_SIZE);
@@ -41,38 +43,55 @@ void fillBitmapHeader(const ImageLayout &layout, BitmapHeader &header)
     putLe16(h + 28, 1);
     putLe32(h + 34, pixelBytes);
     // Offsets 38..53 stay 0; palette entry 0 (offset 54) is black.
-    std::memset(h + 58, 0xFF, 3);  // palette entry 1: white
+    h[58] = h[59] = h[60] = 0xFF;  // palette entry 1: white
+    return header;
+}
+
+constexpr BitmapHeader STANDARD_HEADER = deriveHeader(STANDARD_LAYOUT);
+constexpr BitmapHeader FINE_HEADER = deriveHeader(FINE_LAYOUT);
+
+}  // namespace
+
+const BitmapHeader &bitmapHeader(const ImageLayout &layout)
+{
+    return layout.fine ? FINE_HEADER : STANDARD_HEADER;
 }
 
 /*---- File ----*/
 
 namespace {
 
-// The rows with the stride as a constant, so that each row is a copy of
-// known size that the compiler lays out as a few wide moves. Every bar row
-// is copied from the bar row itself rather than from a copy just made in
-// the file: reading back bytes whose stores are still pending would stall.
+// The bar row with the stride as a constant, so that each copy is of known
+// size. The row is taken into a copy of its own first, whose address nothing
+// else has: the compiler then knows that no store into the file changes it
+// and keeps it in registers, so that each copy is a few wide stores.
 template <size_t STRIDE>
-uint8_t *copyRows(const LegendCanvas &canvas, const BarRow &barRow, uint8_t *at)
+void repeatBarRow(const BarRow &barRow, uint8_t *at)
 {
-    for (int y = LEGEND_ROWS - 1; y >= 0; --y, at += STRIDE)
-        std::memcpy(at, canvas.rows[y], STRIDE);
+    uint8_t row[STRIDE];
+    std::memcpy(row, barRow.bytes, STRIDE);
     for (int i = 0; i < BAR_ROWS; ++i, at += STRIDE)
-        std::memcpy(at, barRow.bytes, STRIDE);
-    return at;
+        std::memcpy(at, row, STRIDE);
 }
 
 }  // namespace
 
-int assembleBitmap(const ImageLayout &layout, const BitmapHeader &header,
-                   const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file)
+int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, const SymbolValues &values,
+                   BitmapFile &file)
 {
     uint8_t *at = file.bytes;
-    std::memcpy(at, header.bytes, BITMAP_HEADER_SIZE);
+    std::memcpy(at, bitmapHeader(layout).bytes, BITMAP_HEADER_SIZE);
     at += BITMAP_HEADER_SIZE;
-    at = layout.fine ? copyRows<FINE_LAYOUT.stride>(canvas, barRow, at)
-                     : copyRows<STANDARD_LAYOUT.stride>(canvas, barRow, at);
-    return static_cast<int>(at - file.bytes);
+    drawLegend(tokens, layout, at);
+    at += LEGEND_ROWS * layout.stride;
+
+    BarRow barRow;
+    drawBarRow(values, layout, barRow);
+    if (layout.fine)
+        repeatBarRow<FINE_LAYOUT.stride>(barRow, at);
+    else
+        repeatBarRow<STANDARD_LAYOUT.stride>(barRow, at);
+    return fileSize(layout);
 }
 
 int32_t writeFailureResult(const ImageLayout &layout, long written)

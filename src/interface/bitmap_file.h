@@ -25,6 +25,7 @@
 #pragma once
 
 #include "raster/raster_row.h"
+#include "symbol/token_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,13 +45,15 @@ struct BitmapFile {
 
 inline int fileSize(const ImageLayout &layout) { return BITMAP_HEADER_SIZE + layout.stride * IMAGE_ROWS; }
 
-// Fills all 62 header bytes for the layout.
-void fillBitmapHeader(const ImageLayout &layout, BitmapHeader &header);
+// The 62 header bytes of the layout.
+const BitmapHeader &bitmapHeader(const ImageLayout &layout);
 
-// Lays out header, legend rows and bar rows in `file`; returns the size
-// (3662 or 13742).
-int assembleBitmap(const ImageLayout &layout, const BitmapHeader &header,
-                   const LegendCanvas &canvas, const BarRow &barRow, BitmapFile &file);
+// Fills the first fileSize(layout) bytes of `file`: the header, the legend
+// of the data and check digit in `tokens` drawn straight into its rows, and
+// the bar row of the 26 values 65 times; returns the size (3662 or 13742).
+// The tokens must have passed the checks: data and check digit digits.
+int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, const SymbolValues &values,
+                   BitmapFile &file);
 
 // The result code for a file whose first `written` bytes reached the
 // operating system and no more: the code of the part holding byte `written`

@@ -10,8 +10,9 @@
 
 // Everything EAN128 does up to the file: the argument checks in their order,
 // the symbol, the bar row, the legend and the header, assembled into the
-// library's file image. Returns 0 with `layout` set and `file` pointing at
-// the image (fileSize(layout) bytes), or 101, 102 or 110 with neither set.
+// caller's file image. Returns 0 with `layout` set and the first
+// fileSize(layout) bytes of `file` the image, or 101, 102 or 110 with
+// neither set.
 // `path` is only checked for null.
 int32_t composeBitmap(int32_t layoutCode, const char *data, const char *path, int32_t resolution,
-                      int32_t fineMode, ImageLayout &layout, const BitmapFile *&file);
+                      int32_t fineMode, ImageLayout &layout, BitmapFile &file);

@@ -136,10 +136,11 @@ void restoreAfterFailure(const WriteSignals &s)
 // bookkeeping and the close after a failed write do not change it.
 FileOutput writeWholeFile(const char *path, const uint8_t *bytes, long size)
 {
-    int fd;
-    do
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    // An open interrupted by a signal is not retried: a FIFO without a
+    // reader blocks here, and a host's alarm whose handler was installed
+    // without SA_RESTART is how it ends that wait (201, errno EINTR). With
+    // SA_RESTART the system restarts the open itself.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return {false, 0, false};
 

@@ -1,88 +1,98 @@
 // SPDX-License-Identifier: MIT
-// The bar row, drawn a byte at a time: eight module characters are packed
-// into one byte of bar bits, which is the row byte itself in the standard
-// layout and widens through a table to four row bytes in the fine one.
+// The bar row, drawn a symbol character at a time: every character's pixels
+// are worked out when the library is compiled, as AND masks at each place a
+// character can start within a byte, the way the legend's glyphs are; a call
+// whitens the row and ANDs in one mask per token.
 #include "raster/bar_row.h"
+
+#include "symbol/code128_patterns.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int MODULE_BYTES = SYMBOL_MODULES / 8;  // 36: the symbol ends on a byte boundary
-static_assert(SYMBOL_MODULES % 8 == 0, "");
+/*---- The characters' pixels ----*/
 
-/*---- Packing ----*/
-
-// Modules m[0..7] as one byte, m[0] in bit 7, 1 for a bar: bit 0 of each
-// character ('1' is 0x31, '0' is 0x30) moved into place by one multiply.
-// The eight bits land on distinct positions of the product, so no two of
-// them meet and nothing carries into the top byte.
-uint8_t barBits(const char *m)
+// Pixels of value v's pattern, bar 1, leftmost pixel highest: `scale` per
+// module, and with `reduce` the rightmost pixel of each bar white. Every
+// pattern starts with a bar and ends with a space, the stop character's
+// termination bar excepted, which the quiet zone follows: so a bar's
+// rightmost pixel is known within its own character.
+constexpr uint64_t patternPixels(int v, int scale, bool reduce)
 {
-    uint64_t chars;  // m[j] in bits 8j..8j+7
-    std::memcpy(&chars, m, sizeof chars);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    chars = __builtin_bswap64(chars);
-#endif
-    return static_cast<uint8_t>(((chars & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+    uint64_t bits = 0;
+    const char *pattern = PATTERN_TABLE[v];
+    for (int j = 0; pattern[j] != '\0'; ++j) {
+        const int pixels = (pattern[j] - '0') * scale;
+        const bool bar = j % 2 == 0;
+        for (int p = 0; p < pixels; ++p)
+            bits = (bits << 1) | (bar && !(reduce && p == pixels - 1) ? 1u : 0u);
+    }
+    return bits;
 }
 
-/*---- Widening for the fine layout ----*/
+constexpr int patternModules(int v) { return v == STOP_VALUE ? STOP_MODULES : CHARACTER_MODULES; }
 
-// WIDE_BYTES.bytes[b]: the four row bytes of eight modules whose bar bits
-// are b, module 0 in the upper half of the first byte: 0x0 for a bar, 0xF
-// for a space.
-struct WideBytes {
-    uint8_t bytes[256][4];
+// Standard layout: a character of up to 13 pixels starting at any of the 8
+// bits of a byte fits 4 bytes. Fine layout: up to 52 pixels starting at
+// either half of a byte fit 8.
+constexpr int NARROW_PHASES = 8;
+constexpr int NARROW_BYTES = 4;
+constexpr int WIDE_PHASES = 2;
+constexpr int WIDE_BYTES = 8;
+static_assert(STOP_MODULES + NARROW_PHASES - 1 <= 8 * NARROW_BYTES, "");
+static_assert(4 * STOP_MODULES + 4 * (WIDE_PHASES - 1) <= 8 * WIDE_BYTES, "");
+
+struct BarMasks {
+    uint8_t narrow[PATTERN_COUNT][NARROW_PHASES][NARROW_BYTES];
+    uint8_t wide[PATTERN_COUNT][WIDE_PHASES][WIDE_BYTES];
+    uint8_t reduced[PATTERN_COUNT][WIDE_PHASES][WIDE_BYTES];
 };
 
-constexpr WideBytes deriveWideBytes()
+constexpr BarMasks deriveBarMasks()
 {
-    WideBytes wide = {};
-    for (int b = 0; b < 256; ++b)
-        for (int k = 0; k < 8; ++k) {
-            const bool bar = (b >> (7 - k)) & 1;
-            const int half = k % 2 == 0 ? 0xF0 : 0x0F;
-            wide.bytes[b][k / 2] = static_cast<uint8_t>(wide.bytes[b][k / 2] | (bar ? 0 : half));
+    BarMasks masks = {};
+    for (int v = 0; v < PATTERN_COUNT; ++v) {
+        const int modules = patternModules(v);
+        for (int phase = 0; phase < NARROW_PHASES; ++phase)
+            putAndMask(patternPixels(v, 1, false), modules, phase, NARROW_BYTES, masks.narrow[v][phase]);
+        for (int phase = 0; phase < WIDE_PHASES; ++phase) {
+            putAndMask(patternPixels(v, 4, false), 4 * modules, 4 * phase, WIDE_BYTES, masks.wide[v][phase]);
+            putAndMask(patternPixels(v, 4, true), 4 * modules, 4 * phase, WIDE_BYTES, masks.reduced[v][phase]);
         }
-    return wide;
+    }
+    return masks;
 }
 
-constexpr WideBytes WIDE_BYTES = deriveWideBytes();
+constexpr BarMasks BAR_MASKS = deriveBarMasks();
 
-// The rightmost pixel of each module half, bits 4 and 0 of every byte.
-constexpr uint32_t RIGHTMOST_PIXELS = 0x11111111;
-
-}  // namespace
+// Token t starts at module 11t: pixel 11t in the standard layout, 44t in
+// the fine one. The last token's mask ends at byte 37 of a 40-byte row and
+// at byte 144 of a 152-byte one.
+static_assert((CHARACTER_MODULES * (TOKEN_COUNT - 1)) / 8 + NARROW_BYTES <= STANDARD_LAYOUT.stride, "");
+static_assert((4 * CHARACTER_MODULES * (TOKEN_COUNT - 1)) / 8 + WIDE_BYTES <= FINE_LAYOUT.stride, "");
 
 /*---- Drawing ----*/
 
-void drawBarRow(const ModuleString &modules, const ImageLayout &layout, BarRow &row)
+template <typename Word, int SCALE, int PHASES>
+void drawSymbol(const SymbolValues &values, const uint8_t (&masks)[PATTERN_COUNT][PHASES][sizeof(Word)],
+                uint8_t *row)
+{
+    for (int t = 0; t < TOKEN_COUNT; ++t) {
+        const int pixel = SCALE * CHARACTER_MODULES * t;
+        andMask<Word>(row + pixel / 8, masks[values.of[t]][pixel % 8 / SCALE]);
+    }
+}
+
+}  // namespace
+
+void drawBarRow(const SymbolValues &values, const ImageLayout &layout, BarRow &row)
 {
     std::memset(row.bytes, WHITE_BYTE, sizeof row.bytes);
-    const char *m = modules.modules;
-
-    if (!layout.fine) {
-        for (int i = 0; i < MODULE_BYTES; ++i)
-            row.bytes[i] = static_cast<uint8_t>(~barBits(m + 8 * i));
-        return;
-    }
-
-    // With reduction, a bar module followed by a space keeps its rightmost
-    // pixel white. The module after byte i's last is bit 7 of byte i + 1;
-    // after the symbol it is module 288, a space, so the termination bar is
-    // trimmed too.
-    uint8_t bars = barBits(m);
-    for (int i = 0; i < MODULE_BYTES; ++i) {
-        const uint8_t next = barBits(m + 8 * (i + 1));
-        uint32_t out, trimmed;
-        std::memcpy(&out, WIDE_BYTES.bytes[bars], sizeof out);
-        if (layout.barReduction) {
-            const uint8_t followedBySpace = static_cast<uint8_t>(bars & ~((bars << 1) | (next >> 7)));
-            std::memcpy(&trimmed, WIDE_BYTES.bytes[followedBySpace], sizeof trimmed);
-            out |= ~trimmed & RIGHTMOST_PIXELS;  // trimmed is 0x0 where a module is trimmed
-        }
-        std::memcpy(row.bytes + 4 * i, &out, sizeof out);
-        bars = next;
-    }
+    if (!layout.fine)
+        drawSymbol<uint32_t, 1>(values, BAR_MASKS.narrow, row.bytes);
+    else if (layout.barReduction)
+        drawSymbol<uint64_t, 4>(values, BAR_MASKS.reduced, row.bytes);
+    else
+        drawSymbol<uint64_t, 4>(values, BAR_MASKS.wide, row.bytes);
 }

@@ -6,6 +6,8 @@
 // can build on it at compile time too.
 #pragma once
 
+#include "raster/raster_row.h"
+
 #include <cstdint>
 
 constexpr int GLYPH_COUNT = 14;
@@ -116,26 +118,16 @@ constexpr GlyphBits deriveGlyphBits()
     return bits;
 }
 
-// `bits`, a glyph row `width` bits wide with its leftmost pixel highest,
-// placed `phase` pixels into a window of `bytes` bytes and written out as
-// AND masks, leftmost byte first.
-constexpr void putMask(uint64_t bits, int width, int phase, int bytes, uint8_t *mask)
-{
-    const uint64_t placed = bits << (8 * bytes - width - phase);
-    for (int b = 0; b < bytes; ++b)
-        mask[b] = static_cast<uint8_t>(~(placed >> (8 * (bytes - 1 - b))));
-}
-
 constexpr GlyphMasks deriveGlyphMasks()
 {
     GlyphMasks masks = {};
     for (int g = 0; g < GLYPH_COUNT; ++g)
         for (int r = 0; r < GLYPH_ROWS; ++r) {
             for (int phase = 0; phase < NARROW_PHASES; ++phase)
-                putMask(rowBits(LEGEND_FONT[g][r], 1), GLYPH_COLUMNS, phase, NARROW_MASK_BYTES,
+                putAndMask(rowBits(LEGEND_FONT[g][r], 1), GLYPH_COLUMNS, phase, NARROW_MASK_BYTES,
                         masks.narrow[g][phase][r]);
             for (int phase = 0; phase < WIDE_PHASES; ++phase)
-                putMask(rowBits(LEGEND_FONT[g][r], 4), 4 * GLYPH_COLUMNS, 4 * phase, WIDE_MASK_BYTES,
+                putAndMask(rowBits(LEGEND_FONT[g][r], 4), 4 * GLYPH_COLUMNS, 4 * phase, WIDE_MASK_BYTES,
                         masks.wide[g][phase][r]);
         }
     return masks;
@@ -167,8 +159,8 @@ constexpr GlyphIndexTable deriveGlyphIndex()
 /*---- The derived tables ----*/
 
 // The glyph of each byte value: '0'..'9' -> 0..9, '(' ')' '-' -> 10..12,
-// NUL -> the fill glyph, anything else -> 0 (read as a number, a non-digit
-// is 0).
+// NUL -> the fill glyph, anything else -> 0. The data are digits; the
+// table keeps a glyph lookup in bounds whatever the byte.
 inline constexpr GlyphIndexTable GLYPH_INDEX = legend_font_detail::deriveGlyphIndex();
 inline constexpr GlyphBits GLYPH_BITS = legend_font_detail::deriveGlyphBits();
 inline constexpr GlyphMasks GLYPH_MASKS = legend_font_detail::deriveGlyphMasks();

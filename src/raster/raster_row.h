@@ -10,6 +10,7 @@
 #include "raster/image_layout.h"
 
 #include <cstdint>
+#include <cstring>
 
 // Every row buffer holds the widest row the file takes.
 constexpr int ROW_PITCH = FINE_LAYOUT.stride;
@@ -25,7 +26,24 @@ struct BarRow {
     uint8_t bytes[ROW_PITCH];
 };
 
-// Row 0 is the top legend row, directly under the bars.
-struct LegendCanvas {
-    uint8_t rows[LEGEND_ROWS][ROW_PITCH];
-};
+// `bits`, `width` pixels with the leftmost highest (1 black), placed
+// `phase` pixels into a window of `bytes` bytes and written out as the bytes
+// to AND into a row there, leftmost byte first: 0 where a pixel is black,
+// 1 everywhere else, so that neighbouring drawings keep their pixels.
+constexpr void putAndMask(uint64_t bits, int width, int phase, int bytes, uint8_t *mask)
+{
+    const uint64_t placed = bits << (8 * bytes - width - phase);
+    for (int b = 0; b < bytes; ++b)
+        mask[b] = static_cast<uint8_t>(~(placed >> (8 * (bytes - 1 - b))));
+}
+
+// ANDs sizeof(Word) mask bytes into the row bytes from `at`, as one word.
+template <typename Word>
+inline void andMask(uint8_t *at, const uint8_t (&mask)[sizeof(Word)])
+{
+    Word m, bits;
+    std::memcpy(&m, mask, sizeof m);
+    std::memcpy(&bits, at, sizeof bits);
+    bits &= m;
+    std::memcpy(at, &bits, sizeof bits);
+}

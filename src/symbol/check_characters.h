@@ -4,12 +4,13 @@
 
 #include "symbol/token_buffer.h"
 
-// GS1 mod-10 check digit over offsets 4..46 ("91" and the data), written as
-// an ASCII digit to offset 47. Bytes count as signed 8-bit values minus '0',
-// so non-digit data still gives a digit 0..9. Cannot fail.
+// GS1 mod-10 check digit over offsets 4..46 ("91" and the data, which must
+// be digits), written as an ASCII digit to offset 47.
 void computeDataCheckDigit(TokenBuffer &buffer);
 
 // Code 128 mod-103 check over tokens 0..23, written to token 24 so that
-// tokenValue reads it back ("00".."99", "H0", "H1", "FC"). Returns true, or
-// false at the first token that has no value, leaving token 24 as it was.
-bool computeSymbolCheck(TokenBuffer &buffer);
+// tokenValue reads it back ("00".."99", "H0", "H1", "FC"), with the values
+// of all 26 tokens in `values`. Tokens 3..23, the data and the check digit,
+// must be digit pairs (copyData says whether they are); the fixed tokens
+// are valued when the library is compiled.
+void computeSymbolCheck(TokenBuffer &buffer, SymbolValues &values);

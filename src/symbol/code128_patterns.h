@@ -10,6 +10,12 @@
 
 constexpr int PATTERN_COUNT = 107;
 constexpr int STOP_VALUE = 106;
+constexpr int CHARACTER_MODULES = 11;
+constexpr int STOP_MODULES = 13;
+// Start C + FNC1 + 22 pairs ("91", data, check digit) + symbol check, 11
+// modules each, then 13 for the stop character with its termination bar.
+constexpr int SYMBOL_MODULES = (1 + 1 + 22 + 1) * CHARACTER_MODULES + STOP_MODULES;
+static_assert(SYMBOL_MODULES == 288, "");
 
 constexpr const char *PATTERN_TABLE[PATTERN_COUNT] = {
     /*   0 */ "212222", "222122", "222221", "121223", "121322",
@@ -54,7 +60,7 @@ constexpr bool wellFormed()
     for (int v = 0; v < PATTERN_COUNT; ++v) {
         const char *p = PATTERN_TABLE[v];
         const bool stop = v == STOP_VALUE;
-        if (length(p) != (stop ? 7 : 6) || width(p, 0, 1) != (stop ? 13 : 11))
+        if (length(p) != (stop ? 7 : 6) || width(p, 0, 1) != (stop ? STOP_MODULES : CHARACTER_MODULES))
             return false;
         for (int j = 0; j < length(p); ++j)
             if (p[j] < '1' || p[j] > '4')

@@ -30,7 +30,7 @@ struct TokenBuffer {
     char chars[TOKEN_BUFFER_LENGTH + 1];
 };
 
-// The buffer as the library loads it: fixed tokens in place, placeholder
+// The buffer each call starts from: fixed tokens in place, placeholder
 // digits where the data and check digit go (never read before written).
 constexpr TokenBuffer INITIAL_TOKEN_BUFFER = {
     "STFC91"
@@ -44,13 +44,14 @@ static_assert(CHECK_DIGIT_OFFSET == 47, "the check digit ends token 23");
 
 // Value of the token whose two characters start at `token`: 0..99 for a
 // digit pair, 100..106 for the letter tokens, TOKEN_INVALID otherwise.
-// Reads exactly token[0] and token[1]. Inline: the checks and the module
-// expansion ask for it 50 times a call.
+// Reads exactly token[0] and token[1].
 //
 // The first character decides. Letter tokens take any second character
 // except H, whose second character picks 100 ('0') or 101 (anything else).
 // A digit pair is tried first, as the common case; no letter is a digit.
-inline int tokenValue(const char *token)
+// Letter tokens are the library's own: the fixed tokens and a symbol check
+// of 100 to 102. The data never are: they must be digits (copyData).
+constexpr int tokenValue(const char *token)
 {
     const unsigned first = static_cast<unsigned char>(token[0]) - '0';
     const unsigned second = static_cast<unsigned char>(token[1]) - '0';
@@ -65,8 +66,17 @@ inline int tokenValue(const char *token)
     }
 }
 
-// The two characters of token t (0..25).
-inline const char *tokenAt(const TokenBuffer &buffer, int t) { return buffer.chars + 2 * t; }
+// The values of the 26 tokens, each worked out once.
+struct SymbolValues {
+    uint8_t of[TOKEN_COUNT];
+};
 
-// Copies the first DATA_LENGTH characters of data to offsets 6..46.
-void copyData(TokenBuffer &buffer, const char *data);
+// The two characters of token t (0..25).
+constexpr const char *tokenAt(const TokenBuffer &buffer, int t) { return buffer.chars + 2 * t; }
+
+// Copies the first DATA_LENGTH characters of data to offsets 6..46 and
+// says whether they are all digits. The data are digits only: a letter
+// there would otherwise be read as a letter token (FNC1, stop, ...), a
+// different symbol than the legend shows. On false the buffer's data are
+// undefined.
+bool copyData(TokenBuffer &buffer, const char *data);

@@ -82,9 +82,7 @@ set(images
     "standard ${EXAMPLE_DATA} 300 0"
     "fine-reduced ${EXAMPLE_DATA} 600 1"
     "fine ${EXAMPLE_DATA} 600 2"
-    "byte-0a 56508899579032892184011070434192541224824 300 0"
-    "letter-pairs STFCH0H1PSS9F7P0959132340123456789012345H 300 0"
-    "letter-pairs-fine STFCH0H1PSS9F7P0959132340123456789012345H 600 2")
+    "byte-0a 56508899579032892184011070434192541224824 300 0")
 foreach(image IN LISTS images)
   separate_arguments(image)
   list(GET image 0 name)

@@ -26,9 +26,9 @@ inline Ean128Function sharedEan128()
     return fn;
 }
 
-// A fresh instance of quvin.so, with library-level buffers as a newly
-// started host has them: a copy of the file under a new name in `dir`, which
-// the loader takes for a library of its own.
+// A fresh instance of quvin.so, as a newly started host has it: a copy of
+// the file under a new name in `dir`, which the loader takes for a library
+// of its own.
 inline Ean128Function freshEan128(const std::string &dir)
 {
     static int copies = 0;
