@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <random>
 #include <pty.h>
 #include <string>
 #include <sys/resource.h>
@@ -638,7 +640,7 @@ TEST(CliBatch, ReplacingAFile)
     // Standard output is written, not replaced.
     const CliRun toStdout = runCli(scratch, {EXAMPLE, "/dev/stdout"});
     EXPECT_EQ(toStdout.status, 0);
-    EXPECT_EQ(toStdout.out, std::string(standard.begin(), standard.end()));
+    EXPECT_TRUE(toStdout.out == std::string(standard.begin(), standard.end()));
 }
 
 // A missing folder is said once, with the number of lines it stops;
@@ -723,9 +725,14 @@ TEST(CliBatch, ProgressOnATerminalOnly)
             ::close(fd);
     };
 
-    const std::string fromFile = runOnTerminal(scratch, {"--batch", "slow.txt"}, -1, drainFifoLater);
-    EXPECT_NE(fromFile.find("\rquvin: 2 / 3 labels"), std::string::npos) << fromFile;
-    EXPECT_NE(fromFile.find("\r\x1b[K3 written, 0 failed"), std::string::npos) << fromFile;
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const std::string fromFile = runOnTerminal(scratch, {"--batch", "slow.txt", "--jobs", jobs}, -1, drainFifoLater);
+        EXPECT_NE(fromFile.find("\rquvin: 2 / 3 labels"), std::string::npos) << fromFile;
+        EXPECT_NE(fromFile.find("\r\x1b[K3 written, 0 failed"), std::string::npos) << fromFile;
+    }
+    // --quiet: neither progress nor summary.
+    EXPECT_EQ(runOnTerminal(scratch, {"--batch", "slow.txt", "--quiet"}, -1, drainFifoLater), "");
 
     // From a pipe fed two lines now and one after 1.3 s.
     int feed[2];
@@ -749,4 +756,239 @@ TEST(CliBatch, ProgressOnATerminalOnly)
     const CliRun toFile = runCli(scratch, {"--batch", "slow.txt"}, slowNotTerminal);
     EXPECT_EQ(toFile.status, 0);
     EXPECT_EQ(toFile.err, "3 written, 0 failed\n");
+}
+
+/*---- Interruptions ----*/
+
+namespace {
+
+// How one interrupted batch left its files.
+struct Interrupted {
+    int status = 0;
+    long written = -1, interruptedAt = -1;  // from the summary
+    bool summary = false;
+};
+
+// The summary "N written, M failed[, interrupted at line K]" at the end of `err`.
+Interrupted summaryOf(const CliRun &run)
+{
+    Interrupted r;
+    r.status = run.status;
+    const size_t start = run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0);
+    const std::string last = run.err.substr(start == std::string::npos ? 0 : start + 1);
+    long failed = 0, at = 0;
+    if (std::sscanf(last.c_str(), "%ld written, %ld failed, interrupted at line %ld", &r.written, &failed, &at) == 3)
+        r.interruptedAt = at;
+    r.summary = r.written >= 0 && failed == 0;
+    return r;
+}
+
+// A batch of `lines` fine labels over files that hold other content (the
+// even lines) or do not exist yet (the odd ones), ended by `signal` after a
+// random moment. Checks that every path asked for holds its old content or
+// the complete new label, that no temporary is left, and that the summary
+// says where the batch stopped.
+void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::string &jobs, std::mt19937 &random,
+                   const std::vector<uint8_t> &label, int &midway)
+{
+    std::string list;
+    for (int i = 0; i < lines; ++i) {
+        const std::string path = scratch.path("out/" + std::to_string(i) + ".bmp");
+        if (i % 2 == 0)
+            writeFile(path, "old " + std::to_string(i));
+        else
+            ::unlink(path.c_str());
+        list += EXAMPLE + " out/" + std::to_string(i) + ".bmp\n";
+    }
+    writeFile(scratch.path("list.txt"), list);
+    const int delayMicroseconds = std::uniform_int_distribution<int>(0, 12000)(random);
+    CliSetup setup;
+    setup.whileRunning = [&](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+        ::kill(pid, signal);
+    };
+    const CliRun run = runCli(scratch, {"--batch", "list.txt", "--resolution", "600", "--fine-mode", "1", "--jobs", jobs},
+                              setup);
+    const Interrupted r = summaryOf(run);
+    SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delayMicroseconds) + " us, jobs " +
+                 jobs + ": " + run.err);
+    long newFiles = 0;
+    for (int i = 0; i < lines; ++i) {
+        const std::string path = scratch.path("out/" + std::to_string(i) + ".bmp");
+        const std::vector<uint8_t> now = readFile(path);
+        const bool old = i % 2 == 0 ? text(path) == "old " + std::to_string(i) : !fileExists(path);
+        ASSERT_TRUE(old || now == label) << path << " holds " << now.size() << " bytes";
+        newFiles += old ? 0 : 1;
+    }
+    for (const std::string &name : entriesOf(scratch.path("out")))
+        ASSERT_EQ(name.find(".quvin-"), std::string::npos) << "temporary left: " << name;
+    if (r.status == 0) {
+        // The batch ended before the signal came.
+        EXPECT_EQ(r.written, lines);
+        return;
+    }
+    if (r.status == -signal) {
+        // The signal came before the command caught it: nothing was written.
+        EXPECT_EQ(newFiles, 0);
+        return;
+    }
+    ASSERT_EQ(r.status, 128 + signal);
+    ASSERT_TRUE(r.summary);
+    ASSERT_GE(r.interruptedAt, 0);
+    // Every line up to the one named was written, and no line after it.
+    EXPECT_EQ(r.written, r.interruptedAt);
+    EXPECT_EQ(newFiles, r.written);
+    if (r.written > 0 && r.written < lines)
+        ++midway;
+}
+
+}  // namespace
+
+// SIGINT, SIGTERM and SIGHUP at random moments of a batch: no path asked
+// for ever holds a cut label, nor a temporary remains; the batch ends after
+// the label in progress with the summary and 128 + the signal.
+TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
+{
+    ScratchDir scratch;
+    ::mkdir(scratch.path("out").c_str(), 0700);
+    const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
+    std::mt19937 random(20261225);
+    int midway = 0;
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int trial = 0; trial < 200 && !HasFatalFailure(); ++trial)
+        interruptOnce(scratch, 120, signals[trial % 3], "1", random, label, midway);
+    // The moments are spread over the batch: most trials stop it midway.
+    EXPECT_GT(midway, 20);
+}
+
+/*---- Jobs ----*/
+
+namespace {
+
+// Reads a FIFO from before the command starts until `stop`, so that every
+// label written to it, however many, is collected.
+class FifoCollector {
+public:
+    explicit FifoCollector(const std::string &path) : path_(path)
+    {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        reader_ = std::thread([this] {
+            char chunk[4096];
+            while (true) {
+                const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+                if (n > 0)
+                    bytes_.append(chunk, size_t(n));
+                else if (stop_)
+                    break;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~FifoCollector()
+    {
+        if (reader_.joinable())
+            finish();
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    FifoCollector(const FifoCollector &) = delete;
+    FifoCollector &operator=(const FifoCollector &) = delete;
+
+    // Everything written to the FIFO, once the writers are gone.
+    std::string finish()
+    {
+        stop_ = true;
+        reader_.join();
+        return bytes_;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::string bytes_;
+    std::thread reader_;
+};
+
+}  // namespace
+
+// Many jobs make what one job makes: the same files, the same messages in
+// the order of the lines, the same summary and exit status, each label
+// written once (a FIFO among the paths receives exactly one).
+TEST(CliBatch, JobsMakeWhatOneJobMakes)
+{
+    ScratchDir scratch;
+    const std::vector<uint8_t> fifoLabel = singleRunFile(scratch, exampleWith(41, '7'), {});
+    std::string list = "# a day's labels\n";
+    std::mt19937 random(7);
+    for (int i = 1; i < 400; ++i) {
+        std::string data = EXAMPLE;
+        for (int k = 20; k < 41; ++k)
+            data[size_t(k)] = char('0' + random() % 10);
+        const std::string name = "out/" + std::to_string(i) + ".bmp";
+        if (i == 200)
+            list += exampleWith(41, '7') + " labels.fifo\n";
+        else if (i % 17 == 0)
+            list += data.substr(0, 40) + "A " + name + "\n";
+        else if (i % 23 == 0)
+            list += data + "," + name + "\n";
+        else if (i % 31 == 0)
+            list += data + " out/./" + std::to_string(i - 1) + ".bmp\n";
+        else if (i % 37 == 0)
+            list += data + " missing/" + std::to_string(i) + ".bmp\n";
+        else
+            list += data + " " + name + "\n";
+    }
+    writeFile(scratch.path("list.txt"), list);
+    std::string firstErr;
+    int firstStatus = -1;
+    std::vector<std::string> firstNames;
+    std::vector<std::vector<uint8_t>> firstFiles;
+    for (const char *jobs : {"1", "4", "0", "16"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        ::system(("rm -rf '" + scratch.path("out") + "'").c_str());
+        ::mkdir(scratch.path("out").c_str(), 0700);
+        FifoCollector fifo(scratch.path("labels.fifo"));
+        const CliRun run = runCli(scratch, {"--batch", "list.txt", "--jobs", jobs});
+        const std::string received = fifo.finish();
+        EXPECT_EQ(received.size(), fifoLabel.size());
+        EXPECT_TRUE(received == std::string(fifoLabel.begin(), fifoLabel.end()));
+        std::vector<std::vector<uint8_t>> files;
+        const std::vector<std::string> names = entriesOf(scratch.path("out"));
+        for (const std::string &name : names)
+            files.push_back(readFile(scratch.path("out/" + name)));
+        if (firstStatus < 0) {
+            firstErr = run.err;
+            firstStatus = run.status;
+            firstNames = names;
+            firstFiles = files;
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("list.txt:18: character 41 of DATA (A) is not a digit"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("list.txt:32: out/./30.bmp is the file of line 31 already"), std::string::npos);
+            EXPECT_NE(run.err.find("the folder missing does not exist: 10 lines not written"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(run.status, firstStatus);
+        EXPECT_EQ(run.err, firstErr);
+        EXPECT_EQ(names, firstNames);
+        EXPECT_TRUE(files == firstFiles);
+    }
+    EXPECT_GT(firstNames.size(), 300u);
+}
+
+// Interrupted with many jobs: the labels begun are finished, the rest are
+// not started, and the summary names the line up to which all were written.
+TEST(CliBatch, InterruptedJobsLeaveNoCutFile)
+{
+    ScratchDir scratch;
+    ::mkdir(scratch.path("out").c_str(), 0700);
+    const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
+    std::mt19937 random(4);
+    int midway = 0;
+    for (int trial = 0; trial < 60 && !HasFatalFailure(); ++trial)
+        interruptOnce(scratch, 300, trial % 2 == 0 ? SIGINT : SIGTERM, "4", random, label, midway);
+    EXPECT_GT(midway, 5);
 }
