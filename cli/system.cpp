@@ -10,10 +10,12 @@
 #include <random>
 
 #ifdef _WIN32
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
-#include <windows.h>
 #else
 #include <climits>
 #include <fcntl.h>
