@@ -321,12 +321,15 @@ private:
     std::string prefix(long line) const { return listName_ + ":" + std::to_string(line); }
 
     const Options &options_;
-    std::string listName_, listKey_;
+    std::string listName_, listKey_, listEntry_;
+    sys::FolderKeys folderKeys_;
     unsigned jobs_;
     Progress *progress_ = nullptr;
 
     sys::Lock lock_;
-    sys::Condition changed_;
+    sys::Condition workReady_;  // a label to make, or the end of the list: for the jobs
+    sys::Condition labelDone_;  // a label made: for the thread that reports
+    bool reporterWaits_ = false;  // it waits for labelDone_
     std::deque<Record> records_;  // read, not yet reported, in the order of the lines
     std::deque<Record *> queue_;  // labels not yet started
     bool reading_ = true;
@@ -355,7 +358,7 @@ void Batch::work()
     sys::Held held(lock_);
     while (true) {
         while (queue_.empty() && reading_)
-            changed_.wait(lock_);
+            workReady_.wait(lock_);
         if (queue_.empty())
             return;
         Record *r = queue_.front();
@@ -365,7 +368,10 @@ void Batch::work()
         lock_.acquire();
         r->done = true;
         ++finished_;
-        changed_.wakeAll();
+        // The reporter is woken when the jobs run short of labels, or at
+        // the end of the list, not for every label.
+        if (reporterWaits_ && (!reading_ || queue_.size() <= 64 * static_cast<size_t>(jobs_)))
+            labelDone_.wakeAll();
     }
 }
 
@@ -409,7 +415,11 @@ void Batch::flush(bool wait)
         {
             sys::Held held(lock_);
             if (!records_.empty() && !records_.front().done && wait)
-                changed_.wait(lock_, 250);
+            {
+                reporterWaits_ = true;
+                labelDone_.wait(lock_, 250);
+                reporterWaits_ = false;
+            }
             if (!records_.empty() && records_.front().done)
                 first = &records_.front();
         }
@@ -444,9 +454,10 @@ bool Batch::add(Record &&r)
         added = &records_.back();
         if (!isLabel)
             ++finished_;
-        else if (jobs_ > 1)
+        else if (jobs_ > 1) {
             queue_.push_back(added);
-        changed_.wakeAll();
+            workReady_.wakeOne();
+        }
     }
     if (isLabel && jobs_ == 1) {
         make(*added);
@@ -455,11 +466,12 @@ bool Batch::add(Record &&r)
         ++finished_;
     }
     flush(false);
-    // Keep a few labels waiting for each job, no more.
+    // Keep enough labels read ahead that no job waits for the next, and
+    // not so many that a long list fills the memory.
     while (sys::interruption() == 0) {
         {
             sys::Held held(lock_);
-            if (records_.size() < 4 * static_cast<size_t>(jobs_) + 4)
+            if (records_.size() < 256 * static_cast<size_t>(jobs_))
                 break;
         }
         flush(true);
@@ -496,10 +508,13 @@ void Batch::readAll(int fd)
             if (options_.makeFolders && !sys::makeFolders(folder, r.utf8)) {
                 r.failure = "cannot create the folder " + escaped(folder) + " for " + escaped(path) + ": " +
                             sys::reason(sys::lastError());
-            } else if (!listKey_.empty() && sys::fileKey(path, r.utf8) == listKey_) {
-                r.failure = escaped(path) + " is the list itself: not overwritten";
             } else {
-                const std::string key = sys::entryKey(path, r.utf8);
+                std::string key = sys::entryKey(path, r.utf8, &folderKeys_);
+                if ((!listEntry_.empty() && key == listEntry_) ||
+                    (!listKey_.empty() && sys::fileKey(path, r.utf8) == listKey_)) {
+                    r.failure = escaped(path) + " is the list itself: not overwritten";
+                    key.clear();
+                }
                 const auto earlier = key.empty() ? paths_.end() : paths_.find(key);
                 if (earlier != paths_.end())
                     r.failure = escaped(path) + " is the file of line " + std::to_string(earlier->second) +
@@ -539,7 +554,7 @@ void Batch::readAndReport(int fd)
             }
             queue_.clear();
         }
-        changed_.wakeAll();
+        workReady_.wakeAll();
     }
     while (true) {
         {
@@ -553,7 +568,11 @@ void Batch::readAndReport(int fd)
 
 int Batch::run(int fd, bool standardInput)
 {
-    listKey_ = sys::listKey(fd, standardInput ? "-" : options_.list, validUtf8(options_.list));
+    // The list as a path, and standard input by what it is (a file, or not).
+    if (standardInput)
+        listKey_ = sys::listKey(fd, "-", true);
+    else
+        listEntry_ = sys::entryKey(options_.list, validUtf8(options_.list), nullptr);
     const bool terminal = !options_.quiet && sys::isTerminal(2);
     Progress progress(terminal, terminal && sys::isRegularFile(fd) ? countLines(fd) : -1);
     progress_ = &progress;

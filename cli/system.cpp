@@ -20,6 +20,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -36,10 +37,23 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets an
 std::string unpredictableName()
 {
     static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[16];
+#ifdef _WIN32
     std::random_device random;
+    for (unsigned char &b : bytes)
+        b = static_cast<unsigned char>(random());
+#else
+    // One system call: the processor's random instruction, which
+    // std::random_device uses here, is slow on some machines.
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device random;
+        for (unsigned char &b : bytes)
+            b = static_cast<unsigned char>(random());
+    }
+#endif
     std::string name = ".quvin-";
-    for (int i = 0; i < 16; ++i)
-        name += ALPHABET[random() % 36];
+    for (const unsigned char b : bytes)
+        name += ALPHABET[b % 36];
     return name + ".tmp";
 }
 
@@ -180,14 +194,21 @@ std::string lastPart(const std::string &path)
 
 }  // namespace
 
-std::string entryKey(const std::string &path, bool)
+std::string entryKey(const std::string &path, bool, FolderKeys *cache)
 {
     const std::string target = followLinks(path);
     const std::string folder = folderOf(target);
+    if (cache != nullptr) {
+        const auto known = cache->find(folder);
+        if (known != cache->end())
+            return known->second.empty() ? "" : known->second + "/" + lastPart(target);
+    }
     struct stat st;
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
-        return "";
-    return idOf(st) + "/" + lastPart(target);
+    const std::string id = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) : "";
+    // A folder that is missing now may be made later: only found ones are kept.
+    if (cache != nullptr && !id.empty())
+        cache->emplace(folder, id);
+    return id.empty() ? "" : id + "/" + lastPart(target);
 }
 
 std::string listKey(int fd, const std::string &path, bool utf8)
@@ -228,9 +249,13 @@ bool makeFolders(const std::string &folder, bool utf8)
 Written writeReplacing(const std::string &path, bool, LabelWriter write, void *context)
 {
     Written result;
-    const std::string target = followLinks(path);
     struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    std::string target = path;
+    bool exists = ::lstat(path.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        target = followLinks(path);
+        exists = ::stat(target.c_str(), &old) == 0;
+    }
     if (exists && !S_ISREG(old.st_mode)) {
         // A FIFO, a device, a folder: written directly, never renamed over.
         result.code = write(target.c_str(), context);
@@ -260,9 +285,11 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
     }
     // The library writes exactly the file created here, through its
     // descriptor, whatever happens to the name meanwhile.
+    static const bool procWorks = [] {
+        struct stat st;
+        return ::stat("/proc/self/fd", &st) == 0;
+    }();
     const std::string throughDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    struct stat viaProc;
-    const bool procWorks = ::stat(throughDescriptor.c_str(), &viaProc) == 0;
     result.code = write(procWorks ? throughDescriptor.c_str() : temporary.c_str(), context);
     result.error = errno;
     bool kept = result.code == 0;
@@ -358,6 +385,7 @@ void Condition::wait(Lock &lock, int milliseconds)
     until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
     ::pthread_cond_timedwait(c, m, &until);
 }
+void Condition::wakeOne() { ::pthread_cond_signal(reinterpret_cast<pthread_cond_t *>(storage_)); }
 void Condition::wakeAll() { ::pthread_cond_broadcast(reinterpret_cast<pthread_cond_t *>(storage_)); }
 
 #else
@@ -513,7 +541,7 @@ std::string fullKey(const std::wstring &path)
 }
 }  // namespace
 
-std::string entryKey(const std::string &path, bool utf8) { return fullKey(wide(path, utf8)); }
+std::string entryKey(const std::string &path, bool utf8, FolderKeys *) { return fullKey(wide(path, utf8)); }
 
 std::string listKey(int fd, const std::string &path, bool utf8)
 {
@@ -655,6 +683,7 @@ void Condition::wait(Lock &lock, int milliseconds)
                               reinterpret_cast<SRWLOCK *>(lock.storage_),
                               milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds), 0);
 }
+void Condition::wakeOne() { WakeConditionVariable(reinterpret_cast<CONDITION_VARIABLE *>(storage_)); }
 void Condition::wakeAll() { WakeAllConditionVariable(reinterpret_cast<CONDITION_VARIABLE *>(storage_)); }
 
 #endif

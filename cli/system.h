@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace sys {
 
@@ -52,8 +53,10 @@ long long tell(int fd);
 bool seek(int fd, long long at);
 
 // The same file or folder entry, however its path is spelled: two paths
-// with one key name one file. "" when the path cannot be resolved.
-std::string entryKey(const std::string &path, bool utf8);
+// with one key name one file. "" when the path cannot be resolved. `cache`,
+// when given, keeps the keys of the folders seen, for a long list.
+using FolderKeys = std::unordered_map<std::string, std::string>;
+std::string entryKey(const std::string &path, bool utf8, FolderKeys *cache);
 // The key of the open list, and of an existing file at a path, to find a
 // line that names the list itself; "" when it is not a file.
 std::string listKey(int fd, const std::string &path, bool utf8);
@@ -113,6 +116,7 @@ public:
     Condition &operator=(const Condition &) = delete;
     // Waits for a signal, `milliseconds` at most (< 0: without a limit).
     void wait(Lock &lock, int milliseconds = -1);
+    void wakeOne();
     void wakeAll();
 
 private:
