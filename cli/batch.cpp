@@ -359,6 +359,16 @@ void Batch::work()
     while (true) {
         while (queue_.empty() && reading_)
             workReady_.wait(lock_);
+        if (sys::interruption() != 0) {
+            // Interrupted: the labels not yet begun are dropped, and
+            // nothing is reported from the first of them on.
+            for (Record *r : queue_) {
+                r->dropped = true;
+                r->done = true;
+            }
+            queue_.clear();
+            labelDone_.wakeAll();
+        }
         if (queue_.empty())
             return;
         Record *r = queue_.front();
@@ -545,15 +555,6 @@ void Batch::readAndReport(int fd)
     {
         sys::Held held(lock_);
         reading_ = false;
-        // Interrupted: the labels no job has started are dropped, and
-        // nothing is reported from the first of them on.
-        if (sys::interruption() != 0) {
-            for (Record *r : queue_) {
-                r->dropped = true;
-                r->done = true;
-            }
-            queue_.clear();
-        }
         workReady_.wakeAll();
     }
     while (true) {

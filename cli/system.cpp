@@ -459,7 +459,13 @@ BOOL WINAPI onControl(DWORD event)
     switch (event) {
     case CTRL_C_EVENT: interrupted.store(SIGINT); return TRUE;
     case CTRL_BREAK_EVENT: interrupted.store(SIGBREAK); return TRUE;
-    case CTRL_CLOSE_EVENT: interrupted.store(SIGTERM); return TRUE;
+    case CTRL_CLOSE_EVENT:
+        // Windows ends the process once this returns: wait here (Windows
+        // allows 5 s) while the batch finishes its label and removes its
+        // temporaries.
+        interrupted.store(SIGTERM);
+        Sleep(5000);
+        return TRUE;
     default: return FALSE;
     }
 }

@@ -801,17 +801,34 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
         list += EXAMPLE + " out/" + std::to_string(i) + ".bmp\n";
     }
     writeFile(scratch.path("list.txt"), list);
-    const int delayMicroseconds = std::uniform_int_distribution<int>(0, 12000)(random);
+    // The moment: most often once label K is complete (K at random in the
+    // first five sixths of the batch), then up to 300 us more, so that
+    // the signal finds the batch midway however fast the machine; every
+    // fourth time after a random delay from the start, which may come
+    // before the command has set its handlers.
+    const bool fromStart = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    const int after = std::uniform_int_distribution<int>(0, lines * 5 / 6)(random);
+    const int delayMicroseconds = std::uniform_int_distribution<int>(0, fromStart ? 12000 : 300)(random);
+    const size_t labelSize = label.size();
     CliSetup setup;
     setup.whileRunning = [&](pid_t pid) {
+        const std::string awaited = scratch.path("out/" + std::to_string(after) + ".bmp");
+        // Not a timed check: a bound so that a command that never writes
+        // label K does not hold the test.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        struct stat st;
+        while (!fromStart && !(::stat(awaited.c_str(), &st) == 0 && size_t(st.st_size) == labelSize) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
         ::kill(pid, signal);
     };
     const CliRun run = runCli(scratch, {"--batch", "list.txt", "--resolution", "600", "--fine-mode", "1", "--jobs", jobs},
                               setup);
     const Interrupted r = summaryOf(run);
-    SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delayMicroseconds) + " us, jobs " +
-                 jobs + ": " + run.err);
+    SCOPED_TRACE("signal " + std::to_string(signal) + (fromStart ? " from the start" : " after label " +
+                 std::to_string(after)) + " and " + std::to_string(delayMicroseconds) + " us, jobs " + jobs + ": " +
+                 run.err);
     long newFiles = 0;
     for (int i = 0; i < lines; ++i) {
         const std::string path = scratch.path("out/" + std::to_string(i) + ".bmp");
@@ -838,7 +855,7 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
     // Every line up to the one named was written, and no line after it.
     EXPECT_EQ(r.written, r.interruptedAt);
     EXPECT_EQ(newFiles, r.written);
-    if (r.written > 0 && r.written < lines)
+    if (!fromStart && r.written > 0 && r.written < lines)
         ++midway;
 }
 
@@ -856,9 +873,9 @@ TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
     int midway = 0;
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     for (int trial = 0; trial < 200 && !HasFatalFailure(); ++trial)
-        interruptOnce(scratch, 120, signals[trial % 3], "1", random, label, midway);
+        interruptOnce(scratch, 80, signals[trial % 3], "1", random, label, midway);
     // The moments are spread over the batch: most trials stop it midway.
-    EXPECT_GT(midway, 20);
+    EXPECT_GT(midway, 100);
 }
 
 /*---- Jobs ----*/
@@ -990,5 +1007,5 @@ TEST(CliBatch, InterruptedJobsLeaveNoCutFile)
     int midway = 0;
     for (int trial = 0; trial < 60 && !HasFatalFailure(); ++trial)
         interruptOnce(scratch, 300, trial % 2 == 0 ? SIGINT : SIGTERM, "4", random, label, midway);
-    EXPECT_GT(midway, 5);
+    EXPECT_GT(midway, 30);
 }
