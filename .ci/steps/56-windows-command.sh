@@ -4,8 +4,9 @@
 # list with a byte order mark and CRLF line ends writes each label under
 # exactly its Unicode name; standard input is read as bytes (a 0x1A byte is
 # no end); a UTF-16 list (PowerShell's >) is read; one file named twice in
-# another case fails the later line; a label replaces an old file. Every
-# label must equal the Linux command's.
+# another case fails the later line; a label replaces an old file; a path
+# on the command line outside the ANSI code page is written under its name.
+# Every label must equal the Linux command's.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
@@ -83,7 +84,13 @@ for arch in x86_64 i686; do
 2 written, 1 failed"
   same_label "$dir/a.bmp" "$d3"
   same_label "$dir/same.bmp" "$d1"
-  leftover=$(cd "$dir" && ls -A | grep '^\.quvin-' || true)
+  # A single label named on the command line outside the ANSI code page,
+  # in a folder given with a backslash.
+  mkdir -p "$dir/sub"
+  (cd "$dir" && timeout 300 wine quvin.exe "$d3" 'sub\Zürich ラ.bmp') || fail "$arch: the Unicode argument failed"
+  same_label "$dir/sub/Zürich ラ.bmp" "$d3"
+
+  leftover=$(cd "$dir" && ls -A . sub | grep '^\.quvin-' || true)
   [ -z "$leftover" ] || fail "$arch: temporaries left: $leftover"
-  echo "== $arch quvin.exe under wine: Unicode names, stdin as bytes, UTF-16, one file twice ($(seconds_since "$started") s)"
+  echo "== $arch quvin.exe under wine: Unicode names in lists and arguments, stdin as bytes, UTF-16, one file twice ($(seconds_since "$started") s)"
 done
