@@ -90,7 +90,8 @@ for arch in x86_64 i686; do
   (cd "$dir" && timeout 300 wine quvin.exe "$d3" 'sub\Zürich ラ.bmp') || fail "$arch: the Unicode argument failed"
   same_label "$dir/sub/Zürich ラ.bmp" "$d3"
 
-  leftover=$(cd "$dir" && ls -A . sub | grep '^\.quvin-' || true)
-  [ -z "$leftover" ] || fail "$arch: temporaries left: $leftover"
+  for left in "$dir"/.quvin-* "$dir"/sub/.quvin-*; do
+    [ ! -e "$left" ] || fail "$arch: temporary left: $left"
+  done
   echo "== $arch quvin.exe under wine: Unicode names in lists and arguments, stdin as bytes, UTF-16, one file twice ($(seconds_since "$started") s)"
 done
