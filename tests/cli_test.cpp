@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <random>
 #include <pty.h>
 #include <string>
 #include <sys/resource.h>
@@ -49,6 +51,9 @@ struct CliSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool stderrToClosedPipe = false;    // stderr a pipe whose reader is gone
     std::function<void(pid_t)> whileRunning;  // called with the pid once started
+    bool closedStdin = false;           // standard input closed (<&-)
+    std::string stdoutPath;             // file for standard output ("" : collected)
+    int umask = -1;                     // the command's umask (-1 : the test's)
 };
 
 std::string text(const std::string &path)
@@ -71,11 +76,16 @@ CliRun runCli(const ScratchDir &scratch, const std::vector<std::string> &args, c
         std::signal(SIGXFSZ, SIG_DFL);
         const struct rlimit rl = {setup.fileSizeLimit, setup.fileSizeLimit};
         const int in = ::open(setup.input.empty() ? "/dev/null" : setup.input.c_str(), O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int o = setup.stdoutPath.empty() ? ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                               : ::open(setup.stdoutPath.c_str(), O_WRONLY);
         const int e = setup.stderrToClosedPipe ? closedPipe[1] : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
             ::chdir(scratch.dir().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &rl) != 0)
             ::_exit(120);
+        if (setup.closedStdin)
+            ::close(0);
+        if (setup.umask >= 0)
+            ::umask(static_cast<mode_t>(setup.umask));
         execCommand(args);
     }
     if (closedPipe[1] >= 0)
@@ -138,7 +148,7 @@ std::string exampleWith(size_t at, char c)
     return d;
 }
 
-const char USAGE_LINE[] = "usage: quvin DATA OUTPUT.bmp [--resolution N] [--fine-mode N]";
+const char USAGE_LINE[] = "usage: quvin DATA OUTPUT.bmp [--resolution N] [--fine-mode N] [--mkdir] [--quiet]";
 
 }  // namespace
 
@@ -152,7 +162,7 @@ TEST(Cli, WritesTheFileSilently)
         {{EXAMPLE, "a.bmp"}, "a.bmp", 3662},
         {{EXAMPLE, "b.bmp", "--resolution", "600", "--fine-mode", "1"}, "b.bmp", 13742},
         {{"--fine-mode=2", "--resolution=600", EXAMPLE, "c.bmp"}, "c.bmp", 13742},
-        {{EXAMPLE, "d.bmp", "--resolution", "1200", "--fine-mode", "1"}, "d.bmp", 3662},
+        {{EXAMPLE, "d.bmp", "--resolution", "600", "--fine-mode", "0", "--quiet"}, "d.bmp", 3662},
         {{"--", EXAMPLE, "-x.bmp"}, "-x.bmp", 3662},               // -- ends the options
         {{"--resolution", "600", "--", EXAMPLE, "--help"}, "--help", 3662},
         {{EXAMPLE, "-"}, "-", 3662},                                // a lone - is an argument
@@ -180,6 +190,14 @@ TEST(Cli, HelpAndVersionOnlyAsOptions)
         EXPECT_EQ(run.out.rfind(USAGE_LINE, 0), 0u) << run.out;
         EXPECT_EQ(run.err, "");
     }
+    // Output that does not reach stdout is a failure, with the reason.
+    CliSetup full;
+    full.stdoutPath = "/dev/full";
+    for (const char *what : {"help", "version"}) {
+        const CliRun run = runCli(scratch, {std::string("--") + what}, full);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("quvin: cannot write the ") + what + ": No space left on device\n");
+    }
     // After --, as DATA: data like any other (2 characters long).
     const CliRun data = runCli(scratch, {"--", "-h", "out.bmp"});
     EXPECT_EQ(data.status, 1);
@@ -187,37 +205,47 @@ TEST(Cli, HelpAndVersionOnlyAsOptions)
     EXPECT_NE(data.err.find("DATA is 2 characters long"), std::string::npos) << data.err;
 }
 
-// Each refusal and failure: exit 1, nothing on stdout, one line on stderr
-// naming the path, the code, its meaning and what exactly was wrong.
+// Each refusal and failure: exit 1, nothing on stdout, one line on stderr.
+// The data and the resolution are named for what is wrong with them, with
+// the code and its meaning; a file error names the path, the code, its
+// meaning and the system's reason.
 TEST(Cli, FailuresNameWhatIsWrong)
 {
     ScratchDir scratch;
     struct Case { std::vector<std::string> args; std::string line; };
-    const std::string bad102 = "quvin: cannot write out.bmp: error 102 (an argument is not accepted): ";
-    const std::string bad110 = "quvin: cannot write out.bmp: error 110 (the data are not valid): ";
-    const std::string pair = " are neither two digits nor a pair starting with F, H, P or S";
+    const std::string bad102 = " (error 102: an argument is not accepted)";
+    const std::string bad110 = " are not two digits (error 110: a data pair is not two digits)";
+    const std::string whole = "; DATA is the 41 digits after (91), without the check digit: quvin adds the (91) and "
+                              "the check digit";
     const Case cases[] = {
-        {{"0123", "out.bmp"}, bad102 + "DATA is 4 characters long, not 41"},
-        {{EXAMPLE + "0", "out.bmp"}, bad102 + "DATA is 42 characters long, not 41"},
-        {{"", "out.bmp"}, bad102 + "DATA is 0 characters long, not 41"},
-        {{EXAMPLE, "out.bmp", "--resolution", "500"}, bad102 + "resolution 500 is not 300, 400, 600 or 1200"},
-        {{EXAMPLE, "out.bmp", "--resolution=-300"}, bad102 + "resolution -300 is not 300, 400, 600 or 1200"},
-        // The length is checked before the resolution, as the library does.
-        {{"12", "out.bmp", "--resolution", "500"}, bad102 + "DATA is 2 characters long, not 41"},
-        {{exampleWith(1, 'A'), "out.bmp"}, bad110 + "characters 1 and 2 of DATA (A5)" + pair},
-        {{exampleWith(8, 'x'), "out.bmp"}, bad110 + "characters 7 and 8 of DATA (1x)" + pair},
-        {{exampleWith(40, ' '), "out.bmp"}, bad110 + "characters 39 and 40 of DATA (5 )" + pair},
-        {{exampleWith(40, '\x7f'), "out.bmp"}, bad110 + "characters 39 and 40 of DATA (5\\x7F)" + pair},
-        // Pairs starting with F, H, P or S pass whatever follows; the first bad pair is named.
-        {{exampleWith(3, 'F').replace(3, 1, "?").replace(10, 1, "Z"), "out.bmp"},
-         bad110 + "characters 11 and 12 of DATA (Z0)" + pair},
-        {{exampleWith(41, 'A'), "out.bmp"}, bad110 + "character 41 of DATA (A) is neither a digit nor F, H, P or S"},
+        {{"0123", "out.bmp"}, "quvin: DATA is 4 characters long, not 41" + bad102},
+        {{EXAMPLE + "01", "out.bmp"}, "quvin: DATA is 43 characters long, not 41" + bad102},
+        {{"", "out.bmp"}, "quvin: DATA is 0 characters long, not 41" + bad102},
+        // The whole element string, or the data with a check digit, pasted as DATA.
+        {{"(91)" + EXAMPLE + "7", "out.bmp"}, "quvin: DATA is 46 characters long, not 41" + whole + bad102},
+        {{"91" + EXAMPLE + "7", "out.bmp"}, "quvin: DATA is 44 characters long, not 41" + whole + bad102},
+        {{EXAMPLE + "7", "out.bmp"}, "quvin: DATA is 42 characters long, not 41" + whole + bad102},
+        {{EXAMPLE, "out.bmp", "--resolution", "500"}, "quvin: resolution 500 is not 300, 400, 600 or 1200" + bad102},
+        {{EXAMPLE, "out.bmp", "--resolution=-300"}, "quvin: resolution -300 is not 300, 400, 600 or 1200" + bad102},
+        {{exampleWith(1, 'A'), "out.bmp"}, "quvin: characters 1 and 2 of DATA (A5)" + bad110},
+        {{exampleWith(8, 'x'), "out.bmp"}, "quvin: characters 7 and 8 of DATA (1x)" + bad110},
+        {{exampleWith(40, ' '), "out.bmp"}, "quvin: characters 39 and 40 of DATA (5 )" + bad110},
+        {{exampleWith(40, '\x7f'), "out.bmp"}, "quvin: characters 39 and 40 of DATA (5\\x7F)" + bad110},
+        // The first pair that is not two digits is named.
+        {{exampleWith(12, 'A').replace(29, 1, "Z"), "out.bmp"}, "quvin: characters 11 and 12 of DATA (4A)" + bad110},
+        {{exampleWith(41, 'A'), "out.bmp"},
+         "quvin: character 41 of DATA (A) is not a digit (error 110: a data pair is not two digits)"},
         {{EXAMPLE, "no/such/dir.bmp"},
-         "quvin: cannot create no/such/dir.bmp: error 201 (the file could not be created): No such file or directory"},
+         "quvin: cannot create no/such/dir.bmp: error 201 (the file could not be created): No such file or directory "
+         "(the folder no/such does not exist; --mkdir creates it)"},
         {{EXAMPLE, "."}, "quvin: cannot create .: error 201 (the file could not be created): Is a directory"},
         {{EXAMPLE, "/dev/full"},
          "quvin: cannot write /dev/full: error 202 (the header did not reach the file): No space left on device"},
-        {{"--", "-h", "out.bmp"}, bad102 + "DATA is 2 characters long, not 41"},
+        {{"--", "-h", "out.bmp"}, "quvin: DATA is 2 characters long, not 41" + bad102},
+        // Paths are shown escaped: a terminal prints them and obeys none of them.
+        {{EXAMPLE, "no/x\x1b[2J\r.bmp"},
+         "quvin: cannot create no/x\\x1B[2J\\r.bmp: error 201 (the file could not be created): No such file or "
+         "directory (the folder no does not exist; --mkdir creates it)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -227,6 +255,45 @@ TEST(Cli, FailuresNameWhatIsWrong)
         EXPECT_EQ(run.err, c.line + "\n");
     }
     EXPECT_FALSE(fileExists(scratch.path("out.bmp")));
+}
+
+// Options that change nothing, and a path that names another image format,
+// give a note on stderr (not an error), which --quiet leaves out.
+TEST(Cli, NotesForWhatChangesNothing)
+{
+    ScratchDir scratch;
+    struct Case { std::vector<std::string> args; std::string notes; };
+    const std::string standard = " gives the 300-pixel image, as 300 does; only 600 offers the 1200-pixel image\n";
+    const Case cases[] = {
+        {{EXAMPLE, "a.bmp", "--resolution", "400"}, "quvin: note: resolution 400" + standard},
+        {{EXAMPLE, "a.bmp", "--resolution", "1200"}, "quvin: note: resolution 1200" + standard},
+        {{EXAMPLE, "a.bmp", "--fine-mode", "1"},
+         "quvin: note: --fine-mode 1 does nothing at resolution 300; it applies at resolution 600 only\n"},
+        {{EXAMPLE, "a.PNG"}, "quvin: note: a.PNG gets a BMP image whatever its name says\n"},
+        {{EXAMPLE, "a.bmp", "--resolution", "600", "--fine-mode", "1"}, ""},
+        {{EXAMPLE, "a.bmp", "--resolution", "1200", "--fine-mode", "1", "--quiet"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notes);
+        const CliRun run = runCli(scratch, c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.notes);
+    }
+}
+
+// --mkdir makes the missing folders of the path; what cannot be made is
+// said, and nothing is written.
+TEST(Cli, MkdirMakesMissingFolders)
+{
+    ScratchDir scratch;
+    const CliRun made = runCli(scratch, {EXAMPLE, "new/deeper/a.bmp", "--mkdir"});
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(readFile(scratch.path("new/deeper/a.bmp")).size(), 3662u);
+    writeFile(scratch.path("plain"), "x");
+    const CliRun blocked = runCli(scratch, {EXAMPLE, "plain/sub/a.bmp", "--mkdir"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err, "quvin: cannot create the folder plain/sub for plain/sub/a.bmp: Not a directory\n");
 }
 
 TEST(Cli, UsageErrorsExitTwoWithTheUsageLine)
@@ -256,6 +323,11 @@ TEST(Cli, UsageErrorsExitTwoWithTheUsageLine)
         {{"--batch"}, "quvin: option '--batch' needs a value"},
         {{"--batch", "list.txt", EXAMPLE}, "quvin: --batch takes DATA and paths from LIST, not from the command line ('"
                                            + EXAMPLE + "')"},
+        {{"--batch", "list.txt", "--jobs", "-1"}, "quvin: --jobs: -1 is not 0 to 1024"},
+        {{"--batch", "list.txt", "--jobs", "many"}, "quvin: --jobs: 'many' is not a whole number"},
+        {{EXAMPLE, "a.bmp", "--jobs", "2"}, "quvin: --jobs goes with --batch"},
+        {{"--quiet=yes"}, "quvin: option '--quiet' takes no value"},
+        {{"--batch", "list.txt", "--colour\x1b"}, "quvin: unknown option '--colour\\x1B'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.says);
@@ -281,7 +353,9 @@ TEST(Cli, WriteFailuresEndInAMessageNotASignal)
     EXPECT_EQ(limit.status, 1);
     EXPECT_EQ(limit.err, "quvin: cannot write limited.bmp: error 203 (a legend row did not reach the file): "
                          "File too large\n");
-    EXPECT_EQ(readFile(scratch.path("limited.bmp")).size(), 1024u);
+    // The cut label never takes the name asked for, and leaves nothing behind.
+    EXPECT_FALSE(fileExists(scratch.path("limited.bmp")));
+    EXPECT_EQ(entriesOf(scratch.dir()), (std::vector<std::string>{".stderr", ".stdout"}));
 
     ReaderLeavingFifo fifo(scratch.path("fifo.bmp"));
     CliSetup leaving;
@@ -332,35 +406,41 @@ TEST(CliBatch, EveryKindOfLine)
               + " " + EXAMPLE + " labels/indented.bmp\n"                // 10 starts with a blank
               + EXAMPLE + " missing/x.bmp\n"                            // 11 no such folder
               + "0123 labels/short.bmp\n"                               // 12 too short
-              + EXAMPLE + " labels/last.bmp");                          // 13 no final line feed
+              + EXAMPLE + ",labels/comma.bmp\n"                         // 13 a comma list
+              + EXAMPLE + ";labels/semicolon and space.bmp\n"           // 14 a semicolon list
+              + EXAMPLE + " labels/x\x1b]0;\a\r\n"                      // 15 escapes in the path
+              + EXAMPLE + " labels/last.bmp");                          // 16 no final line feed
     const CliRun run = runCli(scratch, {"--batch", "list.txt"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "list.txt:7: cannot write labels/bad.bmp: error 110 (the data are not valid): characters 7 and 8 of "
-              "DATA (1x) are neither two digits nor a pair starting with F, H, P or S\n"
+              "list.txt:7: characters 7 and 8 of DATA (1x) are not two digits (error 110: a data pair is not two "
+              "digits)\n"
               "list.txt:8: no path after the data\n"
               "list.txt:9: no path after the data\n"
               "list.txt:10: the line starts with a space or tab, not with DATA\n"
-              "list.txt:11: cannot write missing/x.bmp: error 201 (the file could not be created): No such file or "
-              "directory\n"
-              "list.txt:12: cannot write labels/short.bmp: error 102 (an argument is not accepted): DATA is 4 "
-              "characters long, not 41\n"
-              "3 written, 6 failed\n");
+              "list.txt:12: DATA is 4 characters long, not 41 (error 102: an argument is not accepted)\n"
+              "list.txt:13: no path after the data: DATA and the path are separated by spaces or tabs, not by ','\n"
+              "list.txt:14: no path after the data: DATA and the path are separated by spaces or tabs, not by ';'\n"
+              "list.txt:11: the folder missing does not exist: 1 line not written, the first missing/x.bmp (error "
+              "201: the file could not be created; --mkdir creates missing folders)\n"
+              "4 written, 8 failed\n");
     const std::vector<uint8_t> example = singleRunFile(scratch, EXAMPLE, {});
     EXPECT_EQ(readFile(scratch.path("labels/one.bmp")), example);
     EXPECT_EQ(readFile(scratch.path("labels/last.bmp")), example);
+    EXPECT_EQ(readFile(scratch.path("labels/x\x1b]0;\a")), example);
     EXPECT_EQ(readFile(scratch.path("labels/two with spaces.bmp")), singleRunFile(scratch, other, {}));
-    EXPECT_FALSE(fileExists(scratch.path("labels/bad.bmp")));
+    EXPECT_EQ(entriesOf(scratch.path("labels")),
+              (std::vector<std::string>{"last.bmp", "one.bmp", "two with spaces.bmp", "x\x1b]0;\a"}));
 }
 
-// Standard input, the options for every line, the lines in order (the last
-// of two lines for one path wins) and a quiet success but for the summary.
-TEST(CliBatch, StandardInputOptionsAndOrder)
+// Standard input, the options for every line, and a quiet success but for
+// the summary.
+TEST(CliBatch, StandardInputAndOptions)
 {
     ScratchDir scratch;
     const std::string other = exampleWith(41, '9');
-    writeFile(scratch.path("list.txt"), EXAMPLE + " a.bmp\n" + EXAMPLE + " same.bmp\n" + other + " same.bmp\n");
+    writeFile(scratch.path("list.txt"), EXAMPLE + " a.bmp\n" + other + " b.bmp\n");
     CliSetup fromStdin;
     fromStdin.input = scratch.path("list.txt");
     for (const std::vector<std::string> &options :
@@ -371,16 +451,234 @@ TEST(CliBatch, StandardInputOptionsAndOrder)
         const CliRun run = runCli(scratch, args, fromStdin);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "3 written, 0 failed\n");
+        EXPECT_EQ(run.err, "2 written, 0 failed\n");
         EXPECT_EQ(readFile(scratch.path("a.bmp")), singleRunFile(scratch, EXAMPLE, options));
-        EXPECT_EQ(readFile(scratch.path("same.bmp")), singleRunFile(scratch, other, options));
+        EXPECT_EQ(readFile(scratch.path("b.bmp")), singleRunFile(scratch, other, options));
     }
     writeFile(scratch.path("bad.txt"), "0123 x.bmp\n");
     CliSetup badStdin;
     badStdin.input = scratch.path("bad.txt");
     EXPECT_EQ(runCli(scratch, {"--batch", "-"}, badStdin).err,
-              "(standard input):1: cannot write x.bmp: error 102 (an argument is not accepted): DATA is 4 characters "
-              "long, not 41\n0 written, 1 failed\n");
+              "(standard input):1: DATA is 4 characters long, not 41 (error 102: an argument is not accepted)\n"
+              "0 written, 1 failed\n");
+    // A resolution the library refuses is said once, before any line.
+    const CliRun refused = runCli(scratch, {"--batch", "list.txt", "--resolution", "500"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "quvin: resolution 500 is not 300, 400, 600 or 1200 (error 102: an argument is not accepted)\n");
+}
+
+namespace {
+
+// The three lines "a.bmp", "b é.bmp" and "ラベル.bmp" in UTF-8, each line ended
+// by `end`.
+std::string threeLines(const std::string &end)
+{
+    return EXAMPLE + " a.bmp" + end + exampleWith(41, '1') + " b \xC3\xA9.bmp" + end + exampleWith(41, '2') +
+           " \xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.bmp" + end;
+}
+
+// `utf8` (BMP characters only) as UTF-16, little- or big-endian, with its
+// byte order mark.
+std::string utf16(const std::string &utf8, bool little)
+{
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        unsigned code;
+        if (b < 0x80) {
+            code = b;
+            i += 1;
+        } else if (b < 0xE0) {
+            code = ((b & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+            i += 2;
+        } else {
+            code = ((b & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+            i += 3;
+        }
+        const char high = static_cast<char>(code >> 8), low = static_cast<char>(code & 0xFF);
+        out += little ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Lists as editors, spreadsheets and shells save them: every line end, a
+// byte order mark, UTF-16 of either order, blanks at the ends of lines.
+// Each gives the same three files under exactly their names.
+TEST(CliBatch, ListsAsPeopleSaveThem)
+{
+    ScratchDir reference;
+    const std::vector<uint8_t> expected[] = {singleRunFile(reference, EXAMPLE, {}),
+                                             singleRunFile(reference, exampleWith(41, '1'), {}),
+                                             singleRunFile(reference, exampleWith(41, '2'), {})};
+    const char *const names[] = {"a.bmp", "b \xC3\xA9.bmp", "\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.bmp"};
+    struct Case { std::string name, list; };
+    const Case cases[] = {
+        {"LF", threeLines("\n")},
+        {"CRLF", threeLines("\r\n")},
+        {"CR alone", threeLines("\r")},
+        {"mixed, no end on the last", EXAMPLE + " a.bmp\r" + exampleWith(41, '1') + " b \xC3\xA9.bmp\r\n" +
+                                          exampleWith(41, '2') + " \xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.bmp"},
+        {"UTF-8 mark, comment first", "\xEF\xBB\xBF# today\n" + threeLines("\r\n")},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + threeLines("\n")},
+        {"UTF-16LE", utf16("# today\r\n" + threeLines("\r\n"), true)},
+        {"UTF-16BE", utf16(threeLines("\n"), false)},
+        {"blanks at the ends", EXAMPLE + " a.bmp  \t\n" + exampleWith(41, '1') + "\tb \xC3\xA9.bmp \r\n" +
+                                   exampleWith(41, '2') + " \xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.bmp\t\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        writeFile(scratch.path("list.txt"), c.list);
+        const CliRun run = runCli(scratch, {"--batch", "list.txt"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "3 written, 0 failed\n");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(readFile(scratch.path(names[i])), expected[i]) << names[i];
+        EXPECT_EQ(entriesOf(scratch.dir()).size(), 6u);  // the list, 3 labels, .stdout, .stderr
+    }
+    ScratchDir scratch;
+    writeFile(scratch.path("list.txt"), "\xFF\xFE" + std::string("9\0 \0\x00\xDC.\0\n\0", 10) + std::string("\0\0\n\0", 4));
+    EXPECT_EQ(runCli(scratch, {"--batch", "list.txt"}).err,
+              "list.txt:1: the line is not valid UTF-16\nlist.txt:2: the line holds a NUL byte\n0 written, 2 failed\n");
+}
+
+// A line whose path is the list itself, or a file an earlier line writes
+// (however the path is spelled), fails and names the earlier line; the
+// others are written.
+TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
+{
+    ScratchDir scratch;
+    ::mkdir(scratch.path("dir").c_str(), 0700);
+    ASSERT_EQ(::symlink("dir", scratch.path("link").c_str()), 0);
+    const std::string second = exampleWith(41, '9');
+    const std::string list = EXAMPLE + " same.bmp\n" + EXAMPLE + " list.txt\n" + second + " ./same.bmp\n" + EXAMPLE +
+                             " dir/x.bmp\n" + second + " link/../dir/./x.bmp\n" + second + " link/x.bmp\n" + EXAMPLE +
+                             " ./list.txt\n" + EXAMPLE + " other.bmp\n";
+    writeFile(scratch.path("list.txt"), list);
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const CliRun run = runCli(scratch, {"--batch", "list.txt", "--jobs", jobs});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "list.txt:2: list.txt is the list itself: not overwritten\n"
+                           "list.txt:3: ./same.bmp is the file of line 1 already: not written twice\n"
+                           "list.txt:5: link/../dir/./x.bmp is the file of line 4 already: not written twice\n"
+                           "list.txt:6: link/x.bmp is the file of line 4 already: not written twice\n"
+                           "list.txt:7: ./list.txt is the list itself: not overwritten\n"
+                           "3 written, 5 failed\n");
+        EXPECT_EQ(text(scratch.path("list.txt")), list);
+        EXPECT_EQ(readFile(scratch.path("same.bmp")), singleRunFile(scratch, EXAMPLE, {}));
+    }
+    // The list as standard input is the list too.
+    writeFile(scratch.path("self.txt"), EXAMPLE + " self.txt\n");
+    CliSetup fromStdin;
+    fromStdin.input = scratch.path("self.txt");
+    EXPECT_EQ(runCli(scratch, {"--batch", "-"}, fromStdin).err,
+              "(standard input):1: self.txt is the list itself: not overwritten\n0 written, 1 failed\n");
+}
+
+// A label replaces its file only once complete: the permission bits (and,
+// as root, the owner) of the file it replaces carry over, a new file gets
+// the umask's mode, a link stays a link, and after a failed write the old
+// file is as it was, with no temporary left beside it. What is not a
+// regular file is written directly.
+TEST(CliBatch, ReplacingAFile)
+{
+    ScratchDir scratch;
+    const std::vector<uint8_t> fine = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
+    const std::vector<uint8_t> standard = singleRunFile(scratch, EXAMPLE, {});
+    writeFile(scratch.path("old.bmp"), "old label");
+    ASSERT_EQ(::chmod(scratch.path("old.bmp").c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(scratch.path("old.bmp").c_str(), 1234, 4321), 0);
+    }
+    writeFile(scratch.path("target.bmp"), "pointed to");
+    ASSERT_EQ(::symlink("target.bmp", scratch.path("link.bmp").c_str()), 0);
+    writeFile(scratch.path("list.txt"), EXAMPLE + " old.bmp\n" + EXAMPLE + " new.bmp\n" + EXAMPLE + " link.bmp\n");
+    CliSetup umask027;
+    umask027.umask = 027;
+    const CliRun run = runCli(scratch, {"--batch", "list.txt"}, umask027);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "3 written, 0 failed\n");
+    struct stat st;
+    ASSERT_EQ(::stat(scratch.path("old.bmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
+    ASSERT_EQ(::stat(scratch.path("new.bmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::lstat(scratch.path("link.bmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(scratch.path("target.bmp")), standard);
+    EXPECT_EQ(readFile(scratch.path("old.bmp")), standard);
+
+    // A rewrite that cannot be completed (a file-size limit: the fine label
+    // is 13,742 bytes) leaves the old label as it was.
+    writeFile(scratch.path("rewrite.txt"), EXAMPLE + " old.bmp\n" + EXAMPLE + " link.bmp\n");
+    CliSetup limited;
+    limited.fileSizeLimit = 8192;
+    const CliRun cut = runCli(scratch, {"--batch", "rewrite.txt", "--resolution", "600", "--fine-mode", "1"}, limited);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "rewrite.txt:1: cannot write old.bmp: error 204 (a bar row did not reach the file, or closing it "
+                       "failed): File too large\n"
+                       "rewrite.txt:2: cannot write link.bmp: error 204 (a bar row did not reach the file, or closing "
+                       "it failed): File too large\n0 written, 2 failed\n");
+    EXPECT_EQ(readFile(scratch.path("old.bmp")), standard);
+    EXPECT_EQ(readFile(scratch.path("target.bmp")), standard);
+    EXPECT_EQ(entriesOf(scratch.dir()),
+              (std::vector<std::string>{".stderr", ".stdout", "link.bmp", "list.txt", "new.bmp", "old.bmp",
+                                        "rewrite.txt", "single.bmp", "target.bmp"}));
+    EXPECT_EQ(runCli(scratch, {"--batch", "rewrite.txt", "--resolution", "600", "--fine-mode", "1"}).status, 0);
+    EXPECT_EQ(readFile(scratch.path("old.bmp")), fine);
+
+    // Standard output is written, not replaced.
+    const CliRun toStdout = runCli(scratch, {EXAMPLE, "/dev/stdout"});
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_TRUE(toStdout.out == std::string(standard.begin(), standard.end()));
+}
+
+// A missing folder is said once, with the number of lines it stops;
+// --mkdir makes it. --quiet leaves out the summary and the notes, never a
+// failure.
+TEST(CliBatch, MissingFoldersOnceAndMkdir)
+{
+    ScratchDir scratch;
+    std::string list;
+    for (int i = 0; i < 50; ++i)
+        list += EXAMPLE + " out/" + std::to_string(i) + ".bmp\n" + EXAMPLE + " other/deeper/" + std::to_string(i) +
+                ".png\n";
+    writeFile(scratch.path("list.txt"), list);
+    const CliRun missing = runCli(scratch, {"--batch", "list.txt"});
+    EXPECT_EQ(missing.status, 1);
+    const std::string folders =
+        "list.txt:1: the folder out does not exist: 50 lines not written, the first out/0.bmp (error 201: the file "
+        "could not be created; --mkdir creates missing folders)\n"
+        "list.txt:2: the folder other/deeper does not exist: 50 lines not written, the first other/deeper/0.png "
+        "(error 201: the file could not be created; --mkdir creates missing folders)\n";
+    const std::string pngNote = "quvin: note: list.txt:2: other/deeper/0.png gets a BMP image whatever its name says "
+                                "(noted once for the list)\n";
+    EXPECT_EQ(missing.err, pngNote + folders + "0 written, 100 failed\n");
+    const CliRun quiet = runCli(scratch, {"--batch", "list.txt", "--quiet", "--jobs", "2"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, folders);
+
+    const CliRun made = runCli(scratch, {"--batch", "list.txt", "--mkdir", "--resolution", "400"});
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.err, "quvin: note: resolution 400 gives the 300-pixel image, as 300 does; only 600 offers the "
+                        "1200-pixel image\n" + pngNote + "100 written, 0 failed\n");
+    EXPECT_EQ(entriesOf(scratch.path("out")).size(), 50u);
+    EXPECT_EQ(entriesOf(scratch.path("other/deeper")).size(), 50u);
+    EXPECT_EQ(runCli(scratch, {"--batch", "list.txt", "--mkdir", "--quiet", "--resolution", "400"}).err, "");
+
+    writeFile(scratch.path("plain"), "");
+    writeFile(scratch.path("blocked.txt"), EXAMPLE + " plain/x.bmp\n");
+    EXPECT_EQ(runCli(scratch, {"--batch", "blocked.txt", "--mkdir"}).err,
+              "blocked.txt:1: cannot create the folder plain for plain/x.bmp: Not a directory\n0 written, 1 failed\n");
 }
 
 TEST(CliBatch, ListThatCannotBeReadExitsTwo)
@@ -390,10 +688,13 @@ TEST(CliBatch, ListThatCannotBeReadExitsTwo)
     const Case cases[] = {
         {"nope.txt", "quvin: cannot read nope.txt: No such file or directory\n"},
         {".", "quvin: cannot read .: Is a directory\n0 written, 0 failed\n"},
+        {"-", "quvin: cannot read standard input: Bad file descriptor\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.list);
-        const CliRun run = runCli(scratch, {"--batch", c.list});
+        CliSetup closed;
+        closed.closedStdin = true;
+        const CliRun run = runCli(scratch, {"--batch", c.list}, closed);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, c.says);
     }
@@ -423,9 +724,14 @@ TEST(CliBatch, ProgressOnATerminalOnly)
             ::close(fd);
     };
 
-    const std::string fromFile = runOnTerminal(scratch, {"--batch", "slow.txt"}, -1, drainFifoLater);
-    EXPECT_NE(fromFile.find("\rquvin: 2 / 3 labels"), std::string::npos) << fromFile;
-    EXPECT_NE(fromFile.find("\r\x1b[K3 written, 0 failed"), std::string::npos) << fromFile;
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const std::string fromFile = runOnTerminal(scratch, {"--batch", "slow.txt", "--jobs", jobs}, -1, drainFifoLater);
+        EXPECT_NE(fromFile.find("\rquvin: 2 / 3 labels"), std::string::npos) << fromFile;
+        EXPECT_NE(fromFile.find("\r\x1b[K3 written, 0 failed"), std::string::npos) << fromFile;
+    }
+    // --quiet: neither progress nor summary.
+    EXPECT_EQ(runOnTerminal(scratch, {"--batch", "slow.txt", "--quiet"}, -1, drainFifoLater), "");
 
     // From a pipe fed two lines now and one after 1.3 s.
     int feed[2];
@@ -449,4 +755,256 @@ TEST(CliBatch, ProgressOnATerminalOnly)
     const CliRun toFile = runCli(scratch, {"--batch", "slow.txt"}, slowNotTerminal);
     EXPECT_EQ(toFile.status, 0);
     EXPECT_EQ(toFile.err, "3 written, 0 failed\n");
+}
+
+/*---- Interruptions ----*/
+
+namespace {
+
+// How one interrupted batch left its files.
+struct Interrupted {
+    int status = 0;
+    long written = -1, interruptedAt = -1;  // from the summary
+    bool summary = false;
+};
+
+// The summary "N written, M failed[, interrupted at line K]" at the end of `err`.
+Interrupted summaryOf(const CliRun &run)
+{
+    Interrupted r;
+    r.status = run.status;
+    const size_t start = run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0);
+    const std::string last = run.err.substr(start == std::string::npos ? 0 : start + 1);
+    long failed = 0, at = 0;
+    if (std::sscanf(last.c_str(), "%ld written, %ld failed, interrupted at line %ld", &r.written, &failed, &at) == 3)
+        r.interruptedAt = at;
+    r.summary = r.written >= 0 && failed == 0;
+    return r;
+}
+
+// A batch of `lines` fine labels over files that hold other content (the
+// even lines) or do not exist yet (the odd ones), ended by `signal` after a
+// random moment. Checks that every path asked for holds its old content or
+// the complete new label, that no temporary is left, and that the summary
+// says where the batch stopped.
+void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::string &jobs, std::mt19937 &random,
+                   const std::vector<uint8_t> &label, int &midway)
+{
+    std::string list;
+    for (int i = 0; i < lines; ++i) {
+        const std::string path = scratch.path("out/" + std::to_string(i) + ".bmp");
+        if (i % 2 == 0)
+            writeFile(path, "old " + std::to_string(i));
+        else
+            ::unlink(path.c_str());
+        list += EXAMPLE + " out/" + std::to_string(i) + ".bmp\n";
+    }
+    writeFile(scratch.path("list.txt"), list);
+    // The moment: most often once label K is complete (K at random in the
+    // first five sixths of the batch), then up to 300 us more, so that
+    // the signal finds the batch midway however fast the machine; every
+    // fourth time after a random delay from the start, which may come
+    // before the command has set its handlers.
+    const bool fromStart = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    const int after = std::uniform_int_distribution<int>(0, lines * 5 / 6)(random);
+    const int delayMicroseconds = std::uniform_int_distribution<int>(0, fromStart ? 12000 : 300)(random);
+    const size_t labelSize = label.size();
+    CliSetup setup;
+    setup.whileRunning = [&](pid_t pid) {
+        const std::string awaited = scratch.path("out/" + std::to_string(after) + ".bmp");
+        // Not a timed check: a bound so that a command that never writes
+        // label K does not hold the test.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        struct stat st;
+        while (!fromStart && !(::stat(awaited.c_str(), &st) == 0 && size_t(st.st_size) == labelSize) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+        ::kill(pid, signal);
+    };
+    const CliRun run = runCli(scratch, {"--batch", "list.txt", "--resolution", "600", "--fine-mode", "1", "--jobs", jobs},
+                              setup);
+    const Interrupted r = summaryOf(run);
+    SCOPED_TRACE("signal " + std::to_string(signal) + (fromStart ? " from the start" : " after label " +
+                 std::to_string(after)) + " and " + std::to_string(delayMicroseconds) + " us, jobs " + jobs + ": " +
+                 run.err);
+    long newFiles = 0;
+    for (int i = 0; i < lines; ++i) {
+        const std::string path = scratch.path("out/" + std::to_string(i) + ".bmp");
+        const std::vector<uint8_t> now = readFile(path);
+        const bool old = i % 2 == 0 ? text(path) == "old " + std::to_string(i) : !fileExists(path);
+        ASSERT_TRUE(old || now == label) << path << " holds " << now.size() << " bytes";
+        newFiles += old ? 0 : 1;
+    }
+    for (const std::string &name : entriesOf(scratch.path("out")))
+        ASSERT_EQ(name.find(".quvin-"), std::string::npos) << "temporary left: " << name;
+    if (r.status == 0) {
+        // The batch ended before the signal came.
+        EXPECT_EQ(r.written, lines);
+        return;
+    }
+    if (r.status == -signal) {
+        // The signal came before the command caught it: nothing was written.
+        EXPECT_EQ(newFiles, 0);
+        return;
+    }
+    ASSERT_EQ(r.status, 128 + signal);
+    ASSERT_TRUE(r.summary);
+    ASSERT_GE(r.interruptedAt, 0);
+    // Every line up to the one named was written, and no line after it.
+    EXPECT_EQ(r.written, r.interruptedAt);
+    EXPECT_EQ(newFiles, r.written);
+    if (!fromStart && r.written > 0 && r.written < lines)
+        ++midway;
+}
+
+}  // namespace
+
+// SIGINT, SIGTERM and SIGHUP at random moments of a batch: no path asked
+// for ever holds a cut label, nor a temporary remains; the batch ends after
+// the label in progress with the summary and 128 + the signal.
+TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
+{
+    ScratchDir scratch;
+    ::mkdir(scratch.path("out").c_str(), 0700);
+    const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
+    std::mt19937 random(20261225);
+    int midway = 0;
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int trial = 0; trial < 200 && !HasFatalFailure(); ++trial)
+        interruptOnce(scratch, 80, signals[trial % 3], "1", random, label, midway);
+    // The moments are spread over the batch: most trials stop it midway.
+    EXPECT_GT(midway, 100);
+}
+
+/*---- Jobs ----*/
+
+namespace {
+
+// Reads a FIFO from before the command starts until `stop`, so that every
+// label written to it, however many, is collected.
+class FifoCollector {
+public:
+    explicit FifoCollector(const std::string &path) : path_(path)
+    {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        reader_ = std::thread([this] {
+            char chunk[4096];
+            while (true) {
+                const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+                if (n > 0)
+                    bytes_.append(chunk, size_t(n));
+                else if (stop_)
+                    break;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~FifoCollector()
+    {
+        if (reader_.joinable())
+            finish();
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    FifoCollector(const FifoCollector &) = delete;
+    FifoCollector &operator=(const FifoCollector &) = delete;
+
+    // Everything written to the FIFO, once the writers are gone.
+    std::string finish()
+    {
+        stop_ = true;
+        reader_.join();
+        return bytes_;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::string bytes_;
+    std::thread reader_;
+};
+
+}  // namespace
+
+// Many jobs make what one job makes: the same files, the same messages in
+// the order of the lines, the same summary and exit status, each label
+// written once (a FIFO among the paths receives exactly one).
+TEST(CliBatch, JobsMakeWhatOneJobMakes)
+{
+    ScratchDir scratch;
+    const std::vector<uint8_t> fifoLabel = singleRunFile(scratch, exampleWith(41, '7'), {});
+    std::string list = "# a day's labels\n";
+    std::mt19937 random(7);
+    for (int i = 1; i < 400; ++i) {
+        std::string data = EXAMPLE;
+        for (int k = 20; k < 41; ++k)
+            data[size_t(k)] = char('0' + random() % 10);
+        const std::string name = "out/" + std::to_string(i) + ".bmp";
+        if (i == 200)
+            list += exampleWith(41, '7') + " labels.fifo\n";
+        else if (i % 17 == 0)
+            list += data.substr(0, 40) + "A " + name + "\n";
+        else if (i % 23 == 0)
+            list += data + "," + name + "\n";
+        else if (i % 31 == 0)
+            list += data + " out/./" + std::to_string(i - 1) + ".bmp\n";
+        else if (i % 37 == 0)
+            list += data + " missing/" + std::to_string(i) + ".bmp\n";
+        else
+            list += data + " " + name + "\n";
+    }
+    writeFile(scratch.path("list.txt"), list);
+    std::string firstErr;
+    int firstStatus = -1;
+    std::vector<std::string> firstNames;
+    std::vector<std::vector<uint8_t>> firstFiles;
+    for (const char *jobs : {"1", "4", "0", "16"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        ::system(("rm -rf '" + scratch.path("out") + "'").c_str());
+        ::mkdir(scratch.path("out").c_str(), 0700);
+        FifoCollector fifo(scratch.path("labels.fifo"));
+        const CliRun run = runCli(scratch, {"--batch", "list.txt", "--jobs", jobs});
+        const std::string received = fifo.finish();
+        EXPECT_EQ(received.size(), fifoLabel.size());
+        EXPECT_TRUE(received == std::string(fifoLabel.begin(), fifoLabel.end()));
+        std::vector<std::vector<uint8_t>> files;
+        const std::vector<std::string> names = entriesOf(scratch.path("out"));
+        for (const std::string &name : names)
+            files.push_back(readFile(scratch.path("out/" + name)));
+        if (firstStatus < 0) {
+            firstErr = run.err;
+            firstStatus = run.status;
+            firstNames = names;
+            firstFiles = files;
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("list.txt:18: character 41 of DATA (A) is not a digit"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("list.txt:32: out/./30.bmp is the file of line 31 already"), std::string::npos);
+            EXPECT_NE(run.err.find("the folder missing does not exist: 10 lines not written"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(run.status, firstStatus);
+        EXPECT_EQ(run.err, firstErr);
+        EXPECT_EQ(names, firstNames);
+        EXPECT_TRUE(files == firstFiles);
+    }
+    EXPECT_GT(firstNames.size(), 300u);
+}
+
+// Interrupted with many jobs: the labels begun are finished, the rest are
+// not started, and the summary names the line up to which all were written.
+TEST(CliBatch, InterruptedJobsLeaveNoCutFile)
+{
+    ScratchDir scratch;
+    ::mkdir(scratch.path("out").c_str(), 0700);
+    const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
+    std::mt19937 random(4);
+    int midway = 0;
+    for (int trial = 0; trial < 60 && !HasFatalFailure(); ++trial)
+        interruptOnce(scratch, 300, trial % 2 == 0 ? SIGINT : SIGTERM, "4", random, label, midway);
+    EXPECT_GT(midway, 30);
 }

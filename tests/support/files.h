@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // File helpers for the tests: a scratch directory per test and whole-file
-// reads and writes.
+// reads and writes, the names in a folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <dirent.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,20 @@ inline bool fileExists(const std::string &path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The names in a folder, sorted, without "." and "..".
+inline std::vector<std::string> entriesOf(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const dirent *entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A fresh directory under TMPDIR (or /tmp), removed with its files at the end.

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# quvin.exe as Windows users run it, under wine (64-bit and 32-bit): a UTF-8
+# list with a byte order mark and CRLF line ends writes each label under
+# exactly its Unicode name; standard input is read as bytes (a 0x1A byte is
+# no end); a UTF-16 list (PowerShell's >) is read; one file named twice in
+# another case fails the later line; a label replaces an old file; a path
+# on the command line outside the ANSI code page is written under its name.
+# Every label must equal the Linux command's.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+
+work=build-windows-command
+for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
+  command -v "$triplet-g++" >/dev/null ||
+    skip "$triplet-g++ not found (Debian: g++-mingw-w64-x86-64, g++-mingw-w64-i686)"
+done
+mkdir -p "$work"
+wine_start "$PWD/$work/wineprefix"
+trap wine_stop EXIT
+
+echo "== building quvin for Linux and quvin.exe for 64-bit and 32-bit Windows"
+started=$EPOCHREALTIME
+cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=OFF \
+      -DQUVIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$work/linux" -j4 --target quvin-cli >/dev/null
+for arch in x86_64 i686; do
+  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake -DCMAKE_BUILD_TYPE=Release \
+        -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$work/$arch" -j4 --target quvin-cli >/dev/null
+done
+echo "== built in $(seconds_since "$started") s"
+
+d1=$EXAMPLE_DATA
+d2=${EXAMPLE_DATA:0:40}1
+d3=${EXAMPLE_DATA:0:40}2
+reference=$work/reference
+rm -rf "$reference" && mkdir -p "$reference"
+for d in "$d1" "$d2" "$d3"; do
+  "$work/linux/quvin" "$d" "$reference/$d.bmp"
+done
+
+# same_label FILE DATA: FILE holds the Linux command's label for DATA.
+same_label() {
+  [ -f "$1" ] || fail "$1 was not written"
+  cmp -s "$1" "$reference/$2.bmp" || fail "$1 is not the label the Linux command writes for $2"
+}
+
+# expect_err FILE TEXT: the command's stderr, without CRs, is TEXT.
+expect_err() {
+  local got
+  got=$(tr -d '\r' <"$1")
+  [ "$got" = "$2" ] || fail "stderr was: $got (expected: $2)"
+}
+
+for arch in x86_64 i686; do
+  dir=$work/run-$arch
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp "$work/$arch/quvin.exe" "$work/$arch/quvin.dll" "$dir/"
+  started=$EPOCHREALTIME
+
+  # A UTF-8 list as Notepad saves it: a byte order mark, CRLF, names
+  # outside the ANSI code page.
+  printf '\xEF\xBB\xBF# labels\r\n%s \xC3\x89tiquette.bmp\r\n%s \xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.bmp\r\n' \
+         "$d1" "$d2" >"$dir/utf8.txt"
+  (cd "$dir" && timeout 300 wine quvin.exe --batch utf8.txt 2>utf8.err) || fail "$arch: the UTF-8 list failed"
+  expect_err "$dir/utf8.err" "2 written, 0 failed"
+  same_label "$dir/Étiquette.bmp" "$d1"
+  same_label "$dir/ラベル.bmp" "$d2"
+
+  # Standard input with a 0x1A byte (the end of a file in text mode).
+  printf '%s a.bmp\r\n# \x1a\r\n%s b.bmp\r\n' "$d1" "$d2" >"$dir/ctrlz.txt"
+  (cd "$dir" && timeout 300 wine quvin.exe --batch - <ctrlz.txt 2>ctrlz.err) || fail "$arch: the list on stdin failed"
+  expect_err "$dir/ctrlz.err" "2 written, 0 failed"
+  same_label "$dir/b.bmp" "$d2"
+
+  # A UTF-16 list, and one file named twice in another case; a.bmp is
+  # replaced by another label.
+  printf '%s a.bmp\r\n%s same.bmp\r\n%s SAME.BMP\r\n' "$d3" "$d1" "$d2" | iconv -f UTF-8 -t UTF-16 >"$dir/utf16.txt"
+  status=0
+  (cd "$dir" && timeout 300 wine quvin.exe --batch utf16.txt 2>utf16.err) || status=$?
+  [ "$status" = 1 ] || fail "$arch: the UTF-16 list exited $status, not 1"
+  expect_err "$dir/utf16.err" "utf16.txt:3: SAME.BMP is the file of line 2 already: not written twice
+2 written, 1 failed"
+  same_label "$dir/a.bmp" "$d3"
+  same_label "$dir/same.bmp" "$d1"
+  # A single label named on the command line outside the ANSI code page,
+  # in a folder given with a backslash.
+  mkdir -p "$dir/sub"
+  (cd "$dir" && timeout 300 wine quvin.exe "$d3" 'sub\Zürich ラ.bmp') || fail "$arch: the Unicode argument failed"
+  same_label "$dir/sub/Zürich ラ.bmp" "$d3"
+
+  for left in "$dir"/.quvin-* "$dir"/sub/.quvin-*; do
+    [ ! -e "$left" ] || fail "$arch: temporary left: $left"
+  done
+  echo "== $arch quvin.exe under wine: Unicode names in lists and arguments, stdin as bytes, UTF-16, one file twice ($(seconds_since "$started") s)"
+done

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#include "label.h"
+
+#include "quvin.h"
+
+namespace {
+
+int32_t callLibrary(const char *path, void *context)
+{
+    const auto *r = static_cast<const LabelRequest *>(context);
+    return EAN128(QUVIN_LAYOUT_CODE, r->data, path, r->resolution, r->fineMode);
+}
+
+}  // namespace
+
+sys::Written writeLabel(const LabelRequest &request)
+{
+    return sys::writeReplacing(request.path, request.utf8, callLibrary, const_cast<LabelRequest *>(&request));
+}

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// The operating system as the command sees it: every call that differs
+// between POSIX and Windows is behind these few functions, so the rest of the
+// command has no platform forks.
+//
+// Paths are bytes as the user gave them. On Windows they are UTF-8 when
+// `utf8` is true (the arguments, and a list that is valid UTF-8) and in the
+// ANSI code page otherwise; they reach the file system through the
+// wide-character calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace sys {
+
+// The error of the last failing system call: errno, or GetLastError().
+#ifdef _WIN32
+using Error = unsigned long;
+#else
+using Error = int;
+#endif
+Error lastError();
+void setLastError(Error error);
+// The system's words for `error`, "" for none.
+std::string reason(Error error);
+bool isMissing(Error error);        // no such file or folder
+bool isBadDescriptor(Error error);  // a closed descriptor
+
+// Prepares the process: standard input in binary mode, the arguments as
+// UTF-8 (Windows gives them in the ANSI code page otherwise), SIGPIPE and
+// SIGXFSZ ignored.
+void prepareProcess(int &argc, char **&argv);
+
+// Ctrl-C, SIGINT, SIGTERM and SIGHUP (Ctrl-Break and closing the console on
+// Windows) only set a flag from now on; interruption() is the signal's
+// number, 0 while none came.
+void catchInterruptions();
+int interruption();
+
+// ---- Reading the list ----
+// The list opened for reading ("-" is standard input); -1 and lastError().
+int openList(const std::string &path, bool utf8);
+// Up to `size` bytes; 0 at the end; -1 on an error, or when interrupted.
+long readSome(int fd, void *buffer, size_t size);
+void closeList(int fd);
+bool isTerminal(int fd);
+bool isRegularFile(int fd);
+// Back to offset `at` of a regular file (the offset of now, from tell()).
+long long tell(int fd);
+bool seek(int fd, long long at);
+
+// The same file or folder entry, however its path is spelled: two paths
+// with one key name one file. "" when the path cannot be resolved. `cache`,
+// when given, keeps the keys of the folders seen, for a long list.
+using FolderKeys = std::unordered_map<std::string, std::string>;
+std::string entryKey(const std::string &path, bool utf8, FolderKeys *cache);
+// The key of the open list, and of an existing file at a path, to find a
+// line that names the list itself; "" when it is not a file.
+std::string listKey(int fd, const std::string &path, bool utf8);
+std::string fileKey(const std::string &path, bool utf8);
+
+// ---- Writing a label ----
+// The folder part of `path` ("" when the path has none).
+std::string folderOf(const std::string &path);
+bool folderExists(const std::string &folder, bool utf8);
+// Creates `folder` and the folders above it that are missing; false and
+// lastError() when one cannot be made.
+bool makeFolders(const std::string &folder, bool utf8);
+
+// Writes `path` through `write(tempPath)`, which returns the library's
+// result code: a regular file, or a new path, is written to a new temporary
+// file in the same folder and renamed over the path once `write` returned
+// 0 (keeping the permission bits, and as root the owner, of the file it
+// replaces); the temporary is removed on any failure and the old file
+// stays. A symbolic link keeps the link: the file it points to is replaced.
+// Anything else (a FIFO, a device, a folder) is written directly.
+enum class Stage { LIBRARY, TEMPORARY, REPLACE };
+struct Written {
+    int32_t code = 0;  // the library's result code (201 when the temporary could not be made)
+    Stage stage = Stage::LIBRARY;
+    Error error = 0;   // the system's error after a failure
+};
+using LabelWriter = int32_t (*)(const char *path, void *context);
+Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, void *context);
+
+// ---- Threads ----
+unsigned processors();
+// Runs `work(context)` on `count` new threads and `meanwhile(other)` on the
+// calling thread, then waits for the threads; they leave the interruption
+// signals to the calling thread. False (and nothing run) when the threads
+// cannot be started.
+bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other);
+
+class Lock {
+public:
+    Lock();
+    ~Lock();
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+    void acquire();
+    void release();
+
+private:
+    friend class Condition;
+    alignas(16) unsigned char storage_[64];
+};
+
+class Condition {
+public:
+    Condition();
+    ~Condition();
+    Condition(const Condition &) = delete;
+    Condition &operator=(const Condition &) = delete;
+    // Waits for a signal, `milliseconds` at most (< 0: without a limit).
+    void wait(Lock &lock, int milliseconds = -1);
+    void wakeOne();
+    void wakeAll();
+
+private:
+    alignas(16) unsigned char storage_[64];
+};
+
+// Holds a Lock for a scope.
+class Held {
+public:
+    explicit Held(Lock &lock) : lock_(lock) { lock_.acquire(); }
+    ~Held() { lock_.release(); }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+
+private:
+    Lock &lock_;
+};
+
+}  // namespace sys
