@@ -10,6 +10,7 @@
 # --no-undefined. Either way the tests that load quvin.so with dlopen run
 # against the instrumented library.
 set -euo pipefail
+# shellcheck source=.ci/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 export ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
@@ -40,7 +41,7 @@ sanitized_suite build-sanitize-clang clang clang++ "$uninstrumented_hosts"
 # once, the C host and the GoogleTest one: any report of a race ends the
 # program with status 66 at once, and the test fails.
 echo "== clang, ThreadSanitizer: calls from many threads"
-tsan=build-sanitize-thread
+tsan="build-sanitize-thread"
 cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DQUVIN_SANITIZE=thread -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON -DQUVIN_BUILD_BENCH=OFF >/dev/null
@@ -52,17 +53,16 @@ TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
      sed -n 's/^Total Tests: //p')" = 2 ] || fail "the two thread tests are not both in the build"
 
 # valgrind on an ordinary build of the command.
-plain=build-valgrind
+plain="build-valgrind"
 cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVIN_WERROR=ON \
       -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$plain" --target quvin-cli -j
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-data=95990913234012345678901234560112310012500
-for args in "--resolution 300 --fine-mode 0" "--resolution 600 --fine-mode 1" "--resolution 600 --fine-mode 2"; do
-  echo "+ valgrind quvin $data label.bmp $args"
-  # shellcheck disable=SC2086
+for layout in "${LAYOUTS[@]}"; do
+  read -r name resolution fine_mode <<<"$layout"
+  echo "+ valgrind quvin $EXAMPLE_DATA $name.bmp --resolution $resolution --fine-mode $fine_mode"
   valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect -q \
-      "$plain/quvin" "$data" "$out/label.bmp" $args
+      "$plain/quvin" "$EXAMPLE_DATA" "$out/$name.bmp" --resolution "$resolution" --fine-mode "$fine_mode"
 done
 echo "valgrind: no errors in any layout"

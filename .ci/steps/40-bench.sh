@@ -4,7 +4,8 @@
 # layout. Fails when the benchmark does not build or run, or when a call
 # takes more instructions than its limit; times are printed, never judged.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
 cmake -S . -B build -DQUVIN_BUILD_BENCH=ON -DQUVIN_WERROR=ON
 cmake --build build -j2 --target quvin_bench quvin_callgrind_driver

@@ -20,26 +20,10 @@
 # missing, or wine does not start, the step says so and skips; under CI=true
 # it fails instead.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-work=build-windows
-data=95990913234012345678901234560112310012500
-
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "50-windows: $1" >&2
-    exit 1
-  fi
-  echo "SKIPPED: $1"
-  exit 0
-}
-
-fail() {
-  echo "50-windows: $1" >&2
-  exit 1
-}
-
-seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+work="build-windows"
 
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
   command -v "$triplet-g++" >/dev/null ||
@@ -87,20 +71,10 @@ bash tests/scripts/fpc_win32.sh examples/pascal/call_series.pas "$work/fpc-win32
 echo "== Free Pascal win32 program built in $(seconds_since "$started") s"
 
 # ---- Under wine, against quvin.so ----
-# Debian's wine runs 64-bit programs with wine64 and 32-bit ones with the
-# loader of wine32:i386, in one prefix.
-command -v wine >/dev/null || skip "wine not found (Debian: wine, wine64)"
-[ -x /usr/lib/wine/wine ] ||
-  skip "32-bit wine not found (Debian: wine32:i386, after dpkg --add-architecture i386)"
-
 run="$work/run"
 rm -rf "$run"
 mkdir -p "$run/linux"
-export WINEPREFIX="$PWD/$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-
-started=$EPOCHREALTIME
-timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
-echo "== wine ready in $(seconds_since "$started") s (prefix $WINEPREFIX)"
+wine_start "$PWD/$work/wineprefix"
 
 "$work/linux/tests/quvin_dll_host" "$work/linux/quvin.so" "$run/linux" >"$run/linux.txt"
 # The series of the host examples: the C host's without the rows of data
@@ -138,7 +112,7 @@ for arch in x86_64 i686; do
     # loads it and through the quvin command.
     timeout 300 wine quvin_c_host.exe c_host.bmp >/dev/null
     timeout 300 wine quvin_example_load_library.exe quvin.dll load_library.bmp
-    timeout 300 wine quvin.exe "$data" cli.bmp --resolution 600 --fine-mode 1
+    timeout 300 wine quvin.exe "$EXAMPLE_DATA" cli.bmp --resolution 600 --fine-mode 1
   )
   cmp "$dir/c_host.bmp" "$run/linux/standard.bmp"
   cmp "$dir/load_library.bmp" "$run/linux/standard.bmp"
@@ -187,6 +161,4 @@ echo "== i686: the Free Pascal win32 program: the results and files of quvin.so"
      "($(seconds_since "$started") s)"
 
 # The prefix's wine server ends a few seconds after its last program.
-if command -v wineserver >/dev/null; then
-  wineserver -w || true
-fi
+wine_stop
