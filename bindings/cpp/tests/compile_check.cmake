@@ -5,6 +5,8 @@
 # wrong type, above all those that would otherwise reach the library as a
 # null or wild pointer. A call with the right types must compile, so that a
 # refusal is the call's and not the set-up's.
+cmake_policy(VERSION 3.16)
+
 set(accepted
     "quvin::ean128(\"95990913234012345678901234560112310012500\", \"x.bmp\")"
     "quvin::ean128(std::string(), std::filesystem::path(\"x.bmp\"), 600, 1)")
