@@ -60,7 +60,7 @@ else()
   quvin_host_test(host_csharp MISSING "mcs and mono are needed (Debian: mono-mcs, mono-runtime)")
 endif()
 
-# Free Pascal: links -lquvin from the build folder; the program finds
+# Free Pascal through the raw declaration: links -lquvin from the build folder; the program finds
 # quvin.so on LD_LIBRARY_PATH.
 find_program(FPC fpc)
 if(FPC)
@@ -72,8 +72,8 @@ if(FPC)
   add_custom_command(OUTPUT ${pascal_dir}/call_series
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${pascal_dir}
                      COMMAND ${FPC} -l- -vw ${werror} -FE${pascal_dir} -FU${pascal_dir}
-                             -Fl${library_dir} ${examples}/pascal/call_series.pas
-                     DEPENDS ${examples}/pascal/call_series.pas quvin VERBATIM)
+                             -Fl${library_dir} ${PROJECT_SOURCE_DIR}/tests/hosts/pascal/call_series.pas
+                     DEPENDS ${PROJECT_SOURCE_DIR}/tests/hosts/pascal/call_series.pas quvin VERBATIM)
   add_custom_target(quvin_example_pascal ALL DEPENDS ${pascal_dir}/call_series)
   quvin_host_test(host_pascal ENV LD_LIBRARY_PATH=${library_dir}
                   COMMAND ${pascal_dir}/call_series)

@@ -5,7 +5,7 @@
     readme_declarations.py README.md EXAMPLE...
 
 A code block in the README whose introducing line ends with the name of a
-file under examples/ in backquotes and a colon, as in
+file under examples/ or tests/hosts/ in backquotes and a colon, as in
 
     The declaration, from `examples/csharp/CallSeries.cs`:
 
@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-INTRO = re.compile(r"`(examples/[^`]+)`:\s*$")
+INTRO = re.compile(r"`((?:examples|tests/hosts)/[^`]+)`:\s*$")
 
 
 def quoted_blocks(lines):
