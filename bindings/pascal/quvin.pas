@@ -191,7 +191,7 @@ begin
   try
     if not Assigned(LoadedFunction) then
     begin
-      Chosen := GetEnvironmentVariable('QUVIN_LIBRARY');
+      Chosen := SysUtils.GetEnvironmentVariable('QUVIN_LIBRARY');
       if Chosen <> '' then
       begin
         if not TryLoad(Chosen, LoadedFunction) then
