@@ -116,7 +116,11 @@ void writeErrors(const std::filesystem::path &out)
         const std::string start = "EAN128 returned 201 (the file could not be created): " +
                                   missing.string() + ": " + e.reason().message();
         check(e.what() == start, std::string("a missing folder: message '") + e.what() + "'");
-#ifndef _WIN32
+#ifdef _WIN32
+        // GetLastError(): ERROR_PATH_NOT_FOUND, not the C library's errno.
+        check(e.reason().value() == 3 && e.reason().category() == std::system_category(),
+              "a missing folder: not Windows' ERROR_PATH_NOT_FOUND");
+#else
         check(e.reason().message() == "No such file or directory",
               "a missing folder: the reason reads " + e.reason().message());
 #endif
