@@ -4,6 +4,7 @@
 # quvin.dll:
 #   - C++: bindings/cpp/tests/binding_test.cpp built with MinGW-w64 (its
 #     posix thread model, for std::thread) and linked with libquvin.dll.a;
+#     quvin.hpp compiled with <windows.h> before and after it;
 #   - Free Pascal: bindings/pascal/tests/unit_test.pas built for win64 and
 #     win32 (tests/scripts/fpc_windows.sh), finding quvin.dll by its name,
 #     and once with a QUVIN_LIBRARY that does not load;
@@ -56,6 +57,15 @@ for arch in x86_64 i686; do
   run=$work/run-$arch
   mkdir -p "$run"
   cp "$build/quvin.dll" "$run/"
+
+  # quvin.hpp declares GetLastError itself: it must agree with <windows.h>,
+  # included before it or after it.
+  for order in 'windows.h quvin.hpp' 'quvin.hpp windows.h'; do
+    read -r first second <<<"$order"
+    printf '#include <%s>\n#include <%s>\nint f() { return (int)GetLastError(); }\n' "$first" "$second" |
+      "$arch-w64-mingw32-g++-posix" -std=c++17 -Wall -Wextra -Werror -fsyntax-only -Iinclude -x c++ - ||
+      fail "$arch: quvin.hpp and <windows.h> do not compile together ($first first)"
+  done
 
   # -static: the C++ run time inside; libquvin.dll.a named as a file, since
   # -static would look for a static libquvin.a.
