@@ -8,13 +8,6 @@
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(host_dir ${CMAKE_CURRENT_BINARY_DIR}/hosts)
 set(library_dir $<TARGET_FILE_DIR:quvin>)
-string(FIND "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" "-fsanitize="
-       sanitize_flag)
-if(QUVIN_SANITIZE OR NOT sanitize_flag EQUAL -1)
-  set(sanitized TRUE)
-else()
-  set(sanitized FALSE)
-endif()
 
 # quvin_host_test(NAME [ALL_ROWS] [MISSING text] [ENV VAR=value]
 #                 [REQUIRE file REQUIRE_MESSAGE text] [COMMAND program args...])
@@ -36,7 +29,7 @@ quvin_host_test(host_c_linked ALL_ROWS COMMAND $<TARGET_FILE:quvin_dll_host_link
 # and a clang-instrumented one cannot even be linked by another language's
 # tools: such a build leaves the other hosts out, and the ordinary build
 # runs them.
-if(sanitized)
+if(quvin_sanitized)
   return()
 endif()
 
