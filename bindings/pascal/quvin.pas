@@ -71,17 +71,18 @@ procedure WriteEan128(const Data, Path: AnsiString; Resolution: Int32 = 300; Fin
 
 implementation
 
-{$IF DEFINED(MSWINDOWS)}
+{ Windows: LoadLibrary and GetLastError; Free Pascal elsewhere: dynlibs;
+  Delphi: SyncObjs for the lock. }
 uses
+{$IF DEFINED(MSWINDOWS) AND DEFINED(FPC)}
   Windows;
+{$ELSEIF DEFINED(MSWINDOWS)}
+  Windows, SyncObjs;
 {$ELSEIF DEFINED(FPC)}
-uses
   dynlibs;
-{$IFEND}
-{$IFNDEF FPC}
-uses
+{$ELSE}
   SyncObjs;
-{$ENDIF}
+{$IFEND}
 
 type
   TEan128Function = function(LayoutCode: Int32; Data, Path: PAnsiChar;
