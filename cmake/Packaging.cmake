@@ -8,8 +8,9 @@
 #     by hand in packaging/debian/changelog) and README files under
 #     share/doc/quvin
 #   MinGW-w64, 64-bit / 32-bit          quvin-<version>-win64.zip / -win32.zip
-#     one folder: quvin.dll, libquvin.dll.a, quvin.def, quvin.h, quvin_version.h, quvin.exe,
-#     quvin.bas, README.txt and LICENSE.txt
+#     one folder: quvin.dll, libquvin.dll.a (MinGW), quvin.lib (MSVC),
+#     quvin.def, quvin.h, quvin.hpp, quvin_version.h, quvin.exe, quvin.bas,
+#     README.txt and LICENSE.txt
 #
 # The version is the project's; the date of the release is that of the first
 # entry of CHANGELOG.md.
@@ -53,14 +54,37 @@ if(WIN32)
   configure_file(${packaging}/windows/quvin.bas ${staged}/quvin.bas @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${staged}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
+  # quvin.lib, the import library for MSVC's link and lld-link, made by
+  # llvm-dlltool from the export list. On 32-bit Windows -k gives the name an
+  # MSVC __stdcall caller links to, _EAN128@20, the import name type
+  # "undecorate": the program then loads the DLL's plain EAN128.
+  find_program(QUVIN_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+  if(QUVIN_LLVM_DLLTOOL)
+    if(bits EQUAL 64)
+      set(dlltool_options -m i386:x86-64)
+    else()
+      set(dlltool_options -m i386 -k)
+    endif()
+    add_custom_command(OUTPUT ${staged}/quvin.lib
+                       COMMAND ${QUVIN_LLVM_DLLTOOL} ${dlltool_options} -d ${def_file}
+                               -l ${staged}/quvin.lib
+                       DEPENDS ${def_file} VERBATIM)
+    add_custom_target(quvin_msvc_import_library ALL DEPENDS ${staged}/quvin.lib)
+    set(msvc_import_library ${staged}/quvin.lib)
+  elseif("$ENV{CI}" STREQUAL "true")
+    message(SEND_ERROR "llvm-dlltool is needed for the zip's quvin.lib (Debian: llvm)")
+  else()
+    message(WARNING "llvm-dlltool not found (Debian: llvm): the zip will hold no quvin.lib")
+  endif()
+
   # A component of its own, so that cmake --install keeps its bin/, lib/ and
   # include/ layout.
   set(zip COMPONENT windows_zip EXCLUDE_FROM_ALL)
   install(TARGETS quvin RUNTIME DESTINATION . ${zip} ARCHIVE DESTINATION . ${zip})
   install(TARGETS quvin-cli RUNTIME DESTINATION . ${zip})
   install(FILES ${def_file} DESTINATION . RENAME quvin.def ${zip})
-  install(FILES include/quvin.h ${PROJECT_BINARY_DIR}/include/quvin_version.h
-                ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
+  install(FILES include/quvin.h include/quvin.hpp ${PROJECT_BINARY_DIR}/include/quvin_version.h
+                ${msvc_import_library} ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
           DESTINATION . ${zip})
 
   set(CPACK_GENERATOR ZIP)

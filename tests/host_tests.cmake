@@ -9,13 +9,6 @@ set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(hosts ${CMAKE_CURRENT_SOURCE_DIR}/hosts)
 set(host_dir ${CMAKE_CURRENT_BINARY_DIR}/hosts)
 set(library_dir $<TARGET_FILE_DIR:quvin>)
-string(FIND "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" "-fsanitize="
-       sanitize_flag)
-if(QUVIN_SANITIZE OR NOT sanitize_flag EQUAL -1)
-  set(sanitized TRUE)
-else()
-  set(sanitized FALSE)
-endif()
 
 # quvin_host_test(NAME [ALL_ROWS] [MISSING text] [ENV VAR=value]
 #                 [REQUIRE file REQUIRE_MESSAGE text] [COMMAND program args...])
@@ -37,7 +30,7 @@ quvin_host_test(host_c_linked ALL_ROWS COMMAND $<TARGET_FILE:quvin_dll_host_link
 # and a clang-instrumented one cannot even be linked by another language's
 # tools: such a build leaves the other hosts out, and the ordinary build
 # runs them.
-if(sanitized)
+if(quvin_sanitized)
   return()
 endif()
 
@@ -61,7 +54,7 @@ else()
   quvin_host_test(host_csharp MISSING "mcs and mono are needed (Debian: mono-mcs, mono-runtime)")
 endif()
 
-# Free Pascal: links -lquvin from the build folder; the program finds
+# Free Pascal through the raw declaration: links -lquvin from the build folder; the program finds
 # quvin.so on LD_LIBRARY_PATH.
 find_program(FPC fpc)
 if(FPC)
@@ -73,8 +66,8 @@ if(FPC)
   add_custom_command(OUTPUT ${pascal_dir}/call_series
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${pascal_dir}
                      COMMAND ${FPC} -l- -vw ${werror} -FE${pascal_dir} -FU${pascal_dir}
-                             -Fl${library_dir} ${examples}/pascal/call_series.pas
-                     DEPENDS ${examples}/pascal/call_series.pas quvin VERBATIM)
+                             -Fl${library_dir} ${PROJECT_SOURCE_DIR}/tests/hosts/pascal/call_series.pas
+                     DEPENDS ${PROJECT_SOURCE_DIR}/tests/hosts/pascal/call_series.pas quvin VERBATIM)
   add_custom_target(quvin_example_pascal ALL DEPENDS ${pascal_dir}/call_series)
   quvin_host_test(host_pascal ENV LD_LIBRARY_PATH=${library_dir}
                   COMMAND ${pascal_dir}/call_series)

@@ -66,7 +66,7 @@ done
 # ---- Free Pascal's win32 program ----
 command -v fpc >/dev/null || skip "fpc not found (Debian: fp-compiler)"
 started=$EPOCHREALTIME
-bash tests/scripts/fpc_win32.sh examples/pascal/call_series.pas "$work/fpc-win32" >/dev/null ||
+bash tests/scripts/fpc_win32.sh tests/hosts/pascal/call_series.pas "$work/fpc-win32" >/dev/null ||
   skip "Free Pascal could not build the win32 program (Debian: fp-compiler, fp-utils, fpc-source)"
 echo "== Free Pascal win32 program built in $(seconds_since "$started") s"
 

@@ -3,7 +3,8 @@
 # The Windows zips: cpack makes quvin-<version>-win64.zip and -win32.zip from
 # MinGW-w64 builds. Each must hold exactly the expected files in one folder,
 # its DLL and command of the right bitness, its text files with CR LF line
-# ends, and its quvin.bas the README's VBA declarations; and the quvin.exe of
+# ends, its quvin.bas the README's VBA declarations and routines, its
+# quvin.lib an import library of its bitness; and the quvin.exe of
 # each, run under wine from the unpacked folder with its own quvin.dll, must
 # write every layout byte for byte as the Linux command does.
 #
@@ -68,7 +69,7 @@ for bits in 64 32; do
   # ---- The file list ----
   listed=$(cmake -E tar tf "$zip" | sed 's:/$::' | sort)
   expected=$(printf "$name/%s\n" LICENSE.txt README.txt libquvin.dll.a quvin.bas quvin.def \
-                                  quvin.dll quvin.exe quvin.h quvin_version.h | sort)
+                                  quvin.dll quvin.exe quvin.h quvin.hpp quvin.lib quvin_version.h | sort)
   if [ "$listed" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$listed") || true
     fail "$name.zip does not hold the expected files (- expected, + in the zip)"
@@ -100,9 +101,25 @@ for bits in 64 32; do
   while IFS= read -r declare; do
     grep -qxF "$declare" <<<"$bas" || fail "quvin.bas lacks the README's line: $declare"
   done <<<"$readme_declares"
-  grep -q '^#If VBA7 Then$' <<<"$bas" && grep -q '^Private Declare PtrSafe Function EAN128 ' <<<"$bas" &&
-    grep -q '^Private Declare Function EAN128 ' <<<"$bas" && grep -q '^Public Sub PrintLabel()$' <<<"$bas" ||
-    fail "quvin.bas lacks a Declare form or its sample Sub"
+  grep -q '^#If VBA7 Then$' <<<"$bas" && grep -q '^Public Declare PtrSafe Function EAN128 ' <<<"$bas" &&
+    grep -q '^Public Declare Function EAN128 ' <<<"$bas" && grep -q '^Public Sub PrintLabel()$' <<<"$bas" &&
+    grep -q '^Public Function QuvinMessage(ByVal code As Long) As String$' <<<"$bas" &&
+    grep -q '^Public Sub WriteEan128(' <<<"$bas" ||
+    fail "quvin.bas lacks a Declare form, QuvinMessage, WriteEan128 or its sample Sub"
+  # The MSVC import library: for this bitness, the name an MSVC caller links
+  # to (32-bit: the __stdcall _EAN128@20), imported as the DLL's plain EAN128
+  # (32-bit: the name type "undecorate" drops the _ and the @20).
+  case $bits in
+    64) lib_format=coff-x86-64 lib_symbol=__imp_EAN128 name_type=name ;;
+    32) lib_format=coff-i386 lib_symbol=__imp__EAN128@20 name_type=undecorate ;;
+  esac
+  command -v llvm-nm >/dev/null || skip "llvm-nm not found (Debian: llvm)"
+  llvm-objdump -a "$folder/quvin.lib" | grep -q "file format $lib_format" ||
+    fail "$name/quvin.lib is not $lib_format"
+  llvm-nm "$folder/quvin.lib" | grep -qx "[0-9a-f]* T $lib_symbol" ||
+    fail "$name/quvin.lib does not define $lib_symbol"
+  llvm-readobj --coff-imports "$folder/quvin.lib" | grep -qx "Name type: $name_type" ||
+    fail "$name/quvin.lib does not import EAN128 with the name type $name_type"
   grep -q "$name\|win$bits" "$folder/README.txt" || fail "README.txt does not name its own zip"
 
   # ---- quvin.exe under wine, against the Linux command ----

@@ -287,6 +287,7 @@ deb=$work/$(basename "$deb")
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected="./usr/bin/quvin
 ./usr/include/quvin.h
+./usr/include/quvin.hpp
 ./usr/include/quvin_version.h
 ./usr/lib/$multiarch/cmake/quvin/quvinConfig.cmake
 ./usr/lib/$multiarch/cmake/quvin/quvinConfigVersion.cmake

@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 # cmake -DSTEP=<step> -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCLI=...
-#       -DBINDIR=bin -DLIBDIR=lib -DINCLUDEDIR=include [-DCONFIG=...] [-DGENERATOR=... -DMAKE_PROGRAM=... -DC_COMPILER=...]
+#       -DBINDIR=bin -DLIBDIR=lib -DINCLUDEDIR=include [-DCONFIG=...] [-DGENERATOR=... -DMAKE_PROGRAM=... -DC_COMPILER=... -DCXX_COMPILER=...]
 #       [-DREADELF=...] -P install_test.cmake
 # The installed tree as a user gets it, one step a test:
 #   install    cmake --install into WORK_DIR/prefix (emptied first); the
 #              installed quvin command runs and writes the example.
 #   cmake      the examples project, configured with find_package(quvin)
-#              against the prefix, builds; its render_label writes the example.
-#   pkgconfig  examples/Makefile builds render_label with pkg-config (-lquvin);
+#              against the prefix, builds; its render_label (C) and
+#              write_label (C++, quvin.hpp) write the example.
+#   pkgconfig  examples/Makefile builds render_label and write_label with
+#              pkg-config (-lquvin);
 #              the program records quvin.so as needed, and runs with
 #              LD_LIBRARY_PATH set to pkg-config's libdir.
 #   ldconfig   ldconfig, given a cache and a configuration of its own that
@@ -31,7 +33,7 @@ if(STEP STREQUAL "install")
   endif()
   run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_option})
   make_reference("${CLI}" "${reference}")
-  foreach(installed ${LIBDIR}/quvin.so ${LIBDIR}/libquvin.so ${INCLUDEDIR}/quvin.h ${INCLUDEDIR}/quvin_version.h
+  foreach(installed ${LIBDIR}/quvin.so ${LIBDIR}/libquvin.so ${INCLUDEDIR}/quvin.h ${INCLUDEDIR}/quvin.hpp ${INCLUDEDIR}/quvin_version.h
                     ${LIBDIR}/cmake/quvin/quvinConfig.cmake
                     ${LIBDIR}/cmake/quvin/quvinConfigVersion.cmake ${LIBDIR}/pkgconfig/quvin.pc)
     if(NOT EXISTS "${prefix}/${installed}")
@@ -52,11 +54,15 @@ elseif(STEP STREQUAL "cmake")
   file(REMOVE_RECURSE "${build}")
   run_checked("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples" -B "${build}"
               -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
-              "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}")
+              "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+              "-DCMAKE_PREFIX_PATH=${prefix}")
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   # CMake gives the consumer a run path to the imported library.
   run_checked("${build}/render_label" "${build}/label.bmp")
   check_label("${build}/label.bmp" "${reference}")
+  # The C++ binding, quvin.hpp, comes with the same target.
+  run_checked("${build}/write_label" "${build}/write_label.bmp")
+  check_label("${build}/write_label.bmp" "${reference}")
 
 elseif(STEP STREQUAL "pkgconfig")
   find_program(pkg_config pkg-config)
@@ -70,7 +76,8 @@ elseif(STEP STREQUAL "pkgconfig")
   set(search_path "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig")
   run_checked("${CMAKE_COMMAND}" -E env "${search_path}"
               "${make}" -C "${build}" -f "${SOURCE_DIR}/examples/Makefile"
-              "CC=${C_COMPILER}" "PKG_CONFIG=${pkg_config}" render_label)
+              "CC=${C_COMPILER}" "CXX=${CXX_COMPILER}" "PKG_CONFIG=${pkg_config}"
+              render_label write_label)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "${search_path}"
                           "${pkg_config}" --variable=libdir quvin
                   OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -92,6 +99,9 @@ elseif(STEP STREQUAL "pkgconfig")
   run_checked("${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
               "${build}/render_label" "${build}/label.bmp")
   check_label("${build}/label.bmp" "${reference}")
+  run_checked("${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
+              "${build}/write_label" "${build}/write_label.bmp")
+  check_label("${build}/write_label.bmp" "${reference}")
 
 elseif(STEP STREQUAL "ldconfig")
   find_program(ldconfig ldconfig PATHS /sbin /usr/sbin)

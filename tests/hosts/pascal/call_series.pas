@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-{ call_series: quvin from Delphi or Free Pascal.
+{ call_series: quvin from Delphi or Free Pascal through the raw declaration,
+  without the unit quvin.
 
     fpc call_series.pas        (Free Pascal: -Fl<folder of libquvin.so> to link)
     ./call_series OUTDIR
@@ -14,17 +15,11 @@
   run path). }
 program call_series;
 
-{ Free Pascal's default mode has a 16-bit Integer; Delphi mode, like Delphi,
-  a 32-bit one. }
 {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
 
-function EAN128(layoutCode: Integer; data, path: PAnsiChar; resolution, fineMode: Integer): Integer;
+{ Int32, not Integer: Free Pascal's default mode has a 16-bit Integer. }
+function EAN128(layoutCode: Int32; data, path: PAnsiChar; resolution, fineMode: Int32): Int32;
   {$IFDEF MSWINDOWS} stdcall; external 'quvin.dll'; {$ELSE} cdecl; external 'quvin'; {$ENDIF}
-
-{ The check needs the System unit's types, known from the first declaration on. }
-{$IF SizeOf(Integer) <> 4}
-  {$ERROR EAN128 takes 32-bit integers: compile in a mode whose Integer has 32 bits}
-{$IFEND}
 
 const
   Example = '95990913234012345678901234560112310012500';
@@ -68,7 +63,8 @@ const
 
 var
   Outdir, Path: AnsiString;
-  I, Code: Integer;
+  I: Integer;
+  Code: Int32;
   PathPointer: PAnsiChar;
 begin
   if ParamCount <> 1 then
