@@ -25,7 +25,7 @@ cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN
       -DQUVIN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$work/linux" -j4 --target quvin-cli >/dev/null
 for arch in x86_64 i686; do
-  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$arch.cmake -DCMAKE_BUILD_TYPE=Release \
+  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake -DCMAKE_BUILD_TYPE=Release \
         -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF >/dev/null
   cmake --build "$work/$arch" -j4 --target quvin-cli >/dev/null
 done

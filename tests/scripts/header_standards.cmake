@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# cmake -DCC=<C compiler> -DCXX=<C++ compiler> -DINCLUDE_DIR=<include> -DWORK_DIR=<folder>
+# cmake -DCC=<C compiler> -DCXX=<C++ compiler> -DINCLUDE_DIR=<include>
+#       -DGENERATED_INCLUDE_DIR=<the build's include> -DWORK_DIR=<folder>
 #       -P header_standards.cmake
 # quvin.h compiles without a warning as C89, C99, C++98 and C++17, each
 # -pedantic, and quvin.hpp as C++17: a program that includes the header and
@@ -26,7 +27,7 @@ foreach(case IN LISTS cases)
                          "    int32_t (QUVIN_CALL *f)(int32_t, const char *, const char *, int32_t, int32_t) = EAN128;\n"
                          "    return f == 0 ? RESULT_BAD_LAYOUT : RESULT_OK;\n}\n")
   execute_process(COMMAND "${compiler}" ${standard} -pedantic -Wall -Wextra -Werror -fsyntax-only
-                          -I "${INCLUDE_DIR}" "${source}"
+                          -I "${INCLUDE_DIR}" -I "${GENERATED_INCLUDE_DIR}" "${source}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${header} does not compile with ${compiler} ${standard} -pedantic "
