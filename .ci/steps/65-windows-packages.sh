@@ -11,18 +11,11 @@
 # Where the cross compilers or wine are missing the step says so and skips;
 # under CI=true it fails instead.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+# shellcheck source=.ci/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
-work=build-windows-packages
-data=95990913234012345678901234560112310012500
+work="build-windows-packages"
 version=$(sed -n 's/^project(quvin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-
-fail() { echo "65-windows-packages: $*" >&2; exit 1; }
-skip() {
-  [ "${CI:-}" = true ] && fail "$1"
-  echo "SKIPPED: $1"
-  exit 0
-}
 
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
@@ -37,19 +30,17 @@ mkdir -p "$work/linux-files"
 # ---- What the Linux command writes ----
 cmake -S . -B "$work/linux" -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
 cmake --build "$work/linux" -j2 --target quvin-cli >/dev/null
-layouts=("standard.bmp --resolution 300" "fine-reduced.bmp --resolution 600 --fine-mode 1"
-         "fine.bmp --resolution 600 --fine-mode 2")
-for layout in "${layouts[@]}"; do
-  set -- $layout
-  "$work/linux/quvin" "$data" "$work/linux-files/$1" "${@:2}"
+for layout in "${LAYOUTS[@]}"; do
+  read -r file resolution fine_mode <<<"$layout"
+  "$work/linux/quvin" "$EXAMPLE_DATA" "$work/linux-files/$file.bmp" --resolution "$resolution" \
+                      --fine-mode "$fine_mode"
 done
 
 # The README's VBA declarations: every Declare line of its vba blocks.
 readme_declares=$(awk '/^```vba/ { vba = 1; next } /^```/ { vba = 0 } vba && /Declare /' README.md)
 [ "$(grep -c . <<<"$readme_declares")" -ge 2 ] || fail "the README shows no VBA Declare lines"
 
-export WINEPREFIX="$PWD/$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
+wine_start "$PWD/$work/wineprefix"
 
 for bits in 64 32; do
   case $bits in
@@ -74,7 +65,7 @@ for bits in 64 32; do
     diff <(echo "$expected") <(echo "$listed") || true
     fail "$name.zip does not hold the expected files (- expected, + in the zip)"
   fi
-  echo "$(wc -l <<<"$listed") files:" $(sed "s:^$name/::" <<<"$listed")
+  echo "$(wc -l <<<"$listed") files: $(sed "s:^$name/::" <<<"$listed" | tr '\n' ' ')"
 
   unpacked=$work/unpacked-$bits
   mkdir -p "$unpacked"
@@ -124,16 +115,15 @@ for bits in 64 32; do
 
   # ---- quvin.exe under wine, against the Linux command ----
   mkdir -p "$folder/out"
-  for layout in "${layouts[@]}"; do
-    set -- $layout
-    (cd "$folder" && timeout 300 wine quvin.exe "$data" "out\\$1" "${@:2}")
-    cmp "$folder/out/$1" "$work/linux-files/$1" ||
-      fail "$name: quvin.exe wrote $1 unlike the Linux command"
+  for layout in "${LAYOUTS[@]}"; do
+    read -r file resolution fine_mode <<<"$layout"
+    (cd "$folder" && timeout 300 wine quvin.exe "$EXAMPLE_DATA" "out\\$file.bmp" \
+                                  --resolution "$resolution" --fine-mode "$fine_mode")
+    cmp "$folder/out/$file.bmp" "$work/linux-files/$file.bmp" ||
+      fail "$name: quvin.exe wrote $file.bmp unlike the Linux command"
   done
-  echo "quvin.exe ($format) under wine: $(ls "$folder/out" | wc -l) files byte for byte the Linux command's"
+  echo "quvin.exe ($format) under wine: $(find "$folder/out" -type f | wc -l) files byte for byte the Linux command's"
 done
 
 # The prefix's wine server ends a few seconds after its last program.
-if command -v wineserver >/dev/null; then
-  wineserver -w || true
-fi
+wine_stop
