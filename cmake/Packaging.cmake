@@ -18,7 +18,7 @@
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(staged ${PROJECT_BINARY_DIR}/packaging)
 
-# "## 1.0.0 (2026-12-22)": the first entry of the changelog.
+# "## 1.1.0 (2026-12-25)": the first entry of the changelog.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading REGEX "^## " LIMIT_COUNT 1)
 if(release_heading MATCHES "^## ([0-9.]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
   set(QUVIN_RELEASE_DATE ${CMAKE_MATCH_2})
