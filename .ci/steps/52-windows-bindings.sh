@@ -19,7 +19,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-work=build-windows-bindings
+work="build-windows-bindings"
 for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null ||
     skip "$tool not found (Debian: g++-mingw-w64-x86-64, g++-mingw-w64-i686)"

@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-work=build-windows-packages
+work="build-windows-packages"
 data=95990913234012345678901234560112310012500
 version=$(sed -n 's/^project(quvin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
@@ -74,7 +74,7 @@ for bits in 64 32; do
     diff <(echo "$expected") <(echo "$listed") || true
     fail "$name.zip does not hold the expected files (- expected, + in the zip)"
   fi
-  echo "$(wc -l <<<"$listed") files:" $(sed "s:^$name/::" <<<"$listed")
+  echo "$(wc -l <<<"$listed") files: $(sed "s:^$name/::" <<<"$listed" | paste -sd " " -)"
 
   unpacked=$work/unpacked-$bits
   mkdir -p "$unpacked"
