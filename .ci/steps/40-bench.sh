@@ -10,6 +10,6 @@ set -euo pipefail
 cmake -S . -B build -DQUVIN_BUILD_BENCH=ON -DQUVIN_WERROR=ON
 cmake --build build -j2 --target quvin_bench quvin_callgrind_driver
 # A short run, to show the benchmark builds and runs; its times are rough
-# (see the README for a full run).
+# (docs/maintainers.md, "Performance", says how to make a full run).
 ./build/bench/quvin_bench --benchmark_min_time=0.05 --benchmark_repetitions=3
 bash bench/callgrind_count.sh build --check

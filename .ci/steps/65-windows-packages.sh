@@ -3,7 +3,7 @@
 # The Windows zips: cpack makes quvin-<version>-win64.zip and -win32.zip from
 # MinGW-w64 builds. Each must hold exactly the expected files in one folder,
 # its DLL and command of the right bitness, its text files with CR LF line
-# ends, its quvin.bas the README's VBA declarations and routines, its
+# ends, its quvin.bas the VBA README's declarations and routines, its
 # quvin.lib an import library of its bitness; and the quvin.exe of
 # each, run under wine from the unpacked folder with its own quvin.dll, must
 # write every layout byte for byte as the Linux command does.
@@ -36,9 +36,9 @@ for layout in "${LAYOUTS[@]}"; do
                       --fine-mode "$fine_mode"
 done
 
-# The README's VBA declarations: every Declare line of its vba blocks.
-readme_declares=$(awk '/^```vba/ { vba = 1; next } /^```/ { vba = 0 } vba && /Declare /' README.md)
-[ "$(grep -c . <<<"$readme_declares")" -ge 2 ] || fail "the README shows no VBA Declare lines"
+# The VBA README's declarations (bindings/vba/README.md): every Declare line of its vba blocks.
+readme_declares=$(awk '/^```vba/ { vba = 1; next } /^```/ { vba = 0 } vba && /Declare /' bindings/vba/README.md)
+[ "$(grep -c . <<<"$readme_declares")" -ge 2 ] || fail "bindings/vba/README.md shows no Declare lines"
 
 wine_start "$PWD/$work/wineprefix"
 
@@ -65,7 +65,7 @@ for bits in 64 32; do
     diff <(echo "$expected") <(echo "$listed") || true
     fail "$name.zip does not hold the expected files (- expected, + in the zip)"
   fi
-  echo "$(wc -l <<<"$listed") files: $(sed "s:^$name/::" <<<"$listed" | tr '\n' ' ')"
+  echo "$(wc -l <<<"$listed") files: $(sed "s:^$name/::" <<<"$listed" | paste -sd " " -)"
 
   unpacked=$work/unpacked-$bits
   mkdir -p "$unpacked"
@@ -90,7 +90,7 @@ for bits in 64 32; do
   bas=$(tr -d '\r' <"$folder/quvin.bas")
   head -1 <<<"$bas" | grep -qx 'Attribute VB_Name = "Quvin"' || fail "quvin.bas does not name its module"
   while IFS= read -r declare; do
-    grep -qxF "$declare" <<<"$bas" || fail "quvin.bas lacks the README's line: $declare"
+    grep -qxF "$declare" <<<"$bas" || fail "quvin.bas lacks the VBA README's line: $declare"
   done <<<"$readme_declares"
   grep -q '^#If VBA7 Then$' <<<"$bas" && grep -q '^Public Declare PtrSafe Function EAN128 ' <<<"$bas" &&
     grep -q '^Public Declare Function EAN128 ' <<<"$bas" && grep -q '^Public Sub PrintLabel()$' <<<"$bas" &&

@@ -1,24 +1,26 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Checks that each declaration the README shows is the one its example uses.
+"""Checks that each declaration a README shows is the one its program uses.
 
-    readme_declarations.py README.md EXAMPLE...
+    readme_declarations.py ROOT README... -- EXAMPLE...
 
-A code block in the README whose introducing line ends with the name of a
-file under examples/ or tests/hosts/ in backquotes and a colon, as in
+A code block in a README whose introducing line ends with the name of a
+file under examples/, tests/hosts/ or packaging/ in backquotes and a colon,
+as in
 
     The declaration, from `tests/hosts/csharp/CallSeries.cs`:
 
 must appear in that file line for line (each line compared without its
 leading and trailing white space, so the block may be indented differently
-there). Each EXAMPLE (a path relative to the README's folder) must be
-quoted so at least once. Exits 1 and says which block differs otherwise.
+there). The quoted paths and each EXAMPLE are relative to ROOT, the
+repository's top folder; every EXAMPLE must be quoted so at least once, in
+any of the READMEs. Exits 1 and says which block differs otherwise.
 """
 import os
 import re
 import sys
 
-INTRO = re.compile(r"`((?:examples|tests/hosts)/[^`]+)`:\s*$")
+INTRO = re.compile(r"`((?:examples|tests/hosts|packaging)/[^`]+)`:\s*$")
 
 
 def quoted_blocks(lines):
@@ -48,36 +50,37 @@ def contains(haystack, needle):
 
 
 def main(argv):
-    if len(argv) < 2:
+    if len(argv) < 3 or "--" not in argv:
         print(__doc__, file=sys.stderr)
         return 2
-    readme = argv[1]
-    root = os.path.dirname(os.path.abspath(readme))
-    with open(readme, encoding="utf-8") as f:
-        lines = f.read().splitlines()
+    split = argv.index("--")
+    root, readmes, examples = argv[1], argv[2:split], argv[split + 1:]
     failures = 0
     quoted = set()
-    for number, path, block in quoted_blocks(lines):
-        quoted.add(path)
-        try:
-            with open(os.path.join(root, path), encoding="utf-8") as f:
-                example = [line.strip() for line in f.read().splitlines()]
-        except OSError as error:
-            print("%s:%d: %s" % (readme, number, error), file=sys.stderr)
-            failures += 1
-            continue
-        wanted = [line.strip() for line in block]
-        if not wanted or not contains(example, wanted):
-            print("%s:%d: this block is not in %s as written:\n%s"
-                  % (readme, number, path, "\n".join(block)), file=sys.stderr)
-            failures += 1
-    for path in argv[2:]:
+    for readme in readmes:
+        with open(readme, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        for number, path, block in quoted_blocks(lines):
+            quoted.add(path)
+            try:
+                with open(os.path.join(root, path), encoding="utf-8") as f:
+                    example = [line.strip() for line in f.read().splitlines()]
+            except OSError as error:
+                print("%s:%d: %s" % (readme, number, error), file=sys.stderr)
+                failures += 1
+                continue
+            wanted = [line.strip() for line in block]
+            if not wanted or not contains(example, wanted):
+                print("%s:%d: this block is not in %s as written:\n%s"
+                      % (readme, number, path, "\n".join(block)), file=sys.stderr)
+                failures += 1
+    for path in examples:
         if path not in quoted:
-            print("%s: no block quotes %s (the line before the block must end with `%s`:)"
-                  % (readme, path, path), file=sys.stderr)
+            print("no README quotes %s (the line before the block must end with `%s`:)"
+                  % (path, path), file=sys.stderr)
             failures += 1
     if failures == 0:
-        print("%d blocks of %s equal their examples" % (len(quoted), readme))
+        print("%d quoted files in %d READMEs equal their blocks" % (len(quoted), len(readmes)))
     return 1 if failures else 0
 
 
