@@ -3,7 +3,8 @@
 # The version is stated once, by the CMake project; the build writes it into
 # quvin_version.h for the header. The first entry of CHANGELOG.md must be
 # "## VERSION (YYYY-MM-DD)", and the first entry of packaging/debian/changelog
-# that version of that date.
+# that version of that date; the README's package names and --version line
+# say that version.
 cmake_minimum_required(VERSION 3.16)
 if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
   message(FATAL_ERROR "the project version '${VERSION}' is not MAJOR.MINOR.PATCH")
@@ -42,6 +43,15 @@ endif()
 if(NOT debian_trailer MATCHES ", 0?${release_date} 00:00:00 \\+0000$")
   string(APPEND wrong "\n  packaging/debian/changelog: the first entry's date '${debian_trailer}' is not ${release_date}, CHANGELOG.md's")
 endif()
+
+# The README names the packages and the command's --version by version.
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(REGEX MATCHALL "quvin[ _-][0-9]+\\.[0-9]+\\.[0-9]+" named "${readme}")
+foreach(name IN LISTS named)
+  if(NOT name MATCHES "${VERSION}$")
+    string(APPEND wrong "\n  README.md names '${name}', not version ${VERSION}")
+  endif()
+endforeach()
 
 if(wrong)
   message(FATAL_ERROR "the project version is ${VERSION}:${wrong}")
