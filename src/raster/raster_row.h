@@ -16,7 +16,7 @@
 constexpr int ROW_PITCH = FINE_LAYOUT.stride;
 static_assert(ROW_PITCH == 152 && STANDARD_LAYOUT.stride <= ROW_PITCH, "");
 constexpr int BAR_ROWS = 65;
-constexpr int LEGEND_ROWS = 25;
+constexpr int LEGEND_ROWS = 2 * 11 + 3;  // two lines of 11-row glyphs, three white rows below
 constexpr int IMAGE_ROWS = BAR_ROWS + LEGEND_ROWS;
 static_assert(IMAGE_ROWS == 90, "");
 
