@@ -25,12 +25,12 @@ static_assert(TOKEN_COUNT == 26, "");
 // agree).
 constexpr int TOKEN_INVALID = 110;
 
-constexpr int AI_OFFSET = 4;             // "91"
-constexpr int DATA_OFFSET = 6;
+constexpr int AI_OFFSET = 2 * 2;         // "91", after "ST" and "FC"
+constexpr int DATA_OFFSET = AI_OFFSET + 2;
 constexpr int DATA_LENGTH = 41;
 constexpr int CHECK_DIGIT_OFFSET = DATA_OFFSET + DATA_LENGTH;  // 47
 constexpr int SYMBOL_CHECK_TOKEN = 24;
-constexpr int LAST_CHECKED_TOKEN = 23;   // tokens 0..23 enter the symbol check
+constexpr int LAST_CHECKED_TOKEN = SYMBOL_CHECK_TOKEN - 1;  // tokens 0..23 enter the symbol check
 constexpr int TOKEN_BUFFER_LENGTH = 2 * TOKEN_COUNT;            // 52, the NUL not counted
 
 struct TokenBuffer {
