@@ -182,7 +182,7 @@ void ean128Case(benchmark::State &state, const Layout *layout)
     }
     const std::string path = scratchPath("EAN128", layout->name);
     for (auto _ : state) {
-        if (ean128(10, DATA, path.c_str(), layout->resolution, layout->fineMode) != RESULT_OK) {
+        if (ean128(QUVIN_LAYOUT_CODE, DATA, path.c_str(), layout->resolution, layout->fineMode) != RESULT_OK) {
             state.SkipWithError("EAN128 failed");
             break;
         }
@@ -218,7 +218,7 @@ void labelsCallCase(benchmark::State &state)
     }
     for (auto _ : state) {
         for (const std::string &path : labelPaths) {
-            if (ean128(10, DATA, path.c_str(), 300, 0) != RESULT_OK) {
+            if (ean128(QUVIN_LAYOUT_CODE, DATA, path.c_str(), 300, 0) != RESULT_OK) {
                 state.SkipWithError("EAN128 failed");
                 return;
             }
