@@ -21,7 +21,7 @@ static const char DATA[] = "95990913234012345678901234560112310012500";
 __attribute__((noinline)) int32_t measuredCall(Ean128Function ean128, const char *path,
                                                int32_t resolution, int32_t fineMode)
 {
-    return ean128(10, DATA, path, resolution, fineMode);
+    return ean128(QUVIN_LAYOUT_CODE, DATA, path, resolution, fineMode);
 }
 
 int main(int argc, char **argv)
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     }
     resolution = (int32_t)atoi(argv[3]);
     fineMode = (int32_t)atoi(argv[4]);
-    warm = ean128(10, DATA, argv[2], resolution, fineMode);
+    warm = ean128(QUVIN_LAYOUT_CODE, DATA, argv[2], resolution, fineMode);
     measured = measuredCall(ean128, argv[2], resolution, fineMode);
     if (warm != RESULT_OK || measured != RESULT_OK) {
         fprintf(stderr, "EAN128 returned %d, then %d\n", (int)warm, (int)measured);

@@ -7,7 +7,7 @@
 //                   blocked, one write of the file's size, the mask put back,
 //                   close
 //   EAN128/LAYOUT   quvin.so loaded with dlopen, as a host loads it
-//   render/LAYOUT   composeBitmap from the core: everything EAN128 does but the file
+//   render/LAYOUT   checkArguments and renderBitmap from the core: everything EAN128 does but the file
 //   zint/file       zint: GS1-128 of the same element string, written as a BMP
 //   zint/memory     zint: the same into its raster buffer, no file
 //
@@ -31,6 +31,7 @@
 // spread are shown. EAN128 median rows carry `x_floor`, the median real time
 // of the call over that of the floor of the same layout, when the floor's
 // median is in by then; a summary of all medians and ratios closes the run.
+#include "interface/bitmap_file.h"
 #include "interface/ean128.h"
 
 #include "quvin.h"
@@ -181,7 +182,7 @@ void ean128Case(benchmark::State &state, const Layout *layout)
     }
     const std::string path = scratchPath("EAN128", layout->name);
     for (auto _ : state) {
-        if (ean128(10, DATA, path.c_str(), layout->resolution, layout->fineMode) != RESULT_OK) {
+        if (ean128(QUVIN_LAYOUT_CODE, DATA, path.c_str(), layout->resolution, layout->fineMode) != RESULT_OK) {
             state.SkipWithError("EAN128 failed");
             break;
         }
@@ -193,11 +194,14 @@ void renderCase(benchmark::State &state, const Layout *layout)
     const std::string path = scratchPath("render", layout->name);  // checked, never opened
     for (auto _ : state) {
         ImageLayout chosen;
-        BitmapFile file;
-        if (composeBitmap(10, DATA, path.c_str(), layout->resolution, layout->fineMode, chosen, file) != RESULT_OK) {
-            state.SkipWithError("composeBitmap failed");
+        TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
+        if (checkArguments(QUVIN_LAYOUT_CODE, DATA, path.c_str(), layout->resolution, layout->fineMode, chosen,
+                           tokens) != RESULT_OK) {
+            state.SkipWithError("checkArguments failed");
             break;
         }
+        BitmapFile file;
+        renderBitmap(chosen, tokens, file);
         benchmark::DoNotOptimize(file.bytes[0]);
         benchmark::ClobberMemory();
     }
@@ -214,7 +218,7 @@ void labelsCallCase(benchmark::State &state)
     }
     for (auto _ : state) {
         for (const std::string &path : labelPaths) {
-            if (ean128(10, DATA, path.c_str(), 300, 0) != RESULT_OK) {
+            if (ean128(QUVIN_LAYOUT_CODE, DATA, path.c_str(), 300, 0) != RESULT_OK) {
                 state.SkipWithError("EAN128 failed");
                 return;
             }

@@ -42,7 +42,9 @@ bool ListReader::nextUnit(unsigned &unit)
             return false;
         b = buffer_[at_++];
     }
-    unit = encoding_ == Encoding::UTF16LE ? pair[0] | (pair[1] << 8u) : (pair[0] << 8u) | pair[1];
+    const unsigned low = encoding_ == Encoding::UTF16LE ? pair[0] : pair[1];
+    const unsigned high = encoding_ == Encoding::UTF16LE ? pair[1] : pair[0];
+    unit = high << 8 | low;
     return true;
 }
 

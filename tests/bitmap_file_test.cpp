@@ -60,7 +60,7 @@ TEST(BitmapFile, HeaderLegendBottomRowFirstThenTheBarRowSixtyFiveTimes)
 
         static BitmapFile file;
         std::memset(&file, 0xEE, sizeof file);
-        ASSERT_EQ(assembleBitmap(layout, tokens, values, file), fileSize(layout));
+        ASSERT_EQ(renderBitmap(layout, tokens, file), fileSize(layout));
 
         EXPECT_EQ(std::memcmp(file.bytes, bitmapHeader(layout).bytes, 62), 0);
         const size_t stride = size_t(layout.stride);

@@ -490,10 +490,11 @@ std::string utf16(const std::string &utf8, bool little)
             code = b;
             i += 1;
         } else if (b < 0xE0) {
-            code = ((b & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+            code = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
             i += 2;
         } else {
-            code = ((b & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+            code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                   (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
             i += 3;
         }
         const char high = static_cast<char>(code >> 8), low = static_cast<char>(code & 0xFF);

@@ -6,6 +6,8 @@
 #include "raster/bar_row.h"
 #include "raster/legend.h"
 
+#include "symbol/check_characters.h"
+
 #include "quvin.h"
 
 #include <cstring>
@@ -14,47 +16,69 @@
 
 namespace {
 
-constexpr void putLe16(uint8_t *at, uint32_t v)
-{
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-}
+// Stores little-endian fields one after another, the way the field table in
+// bitmap_file.h reads: each put takes the next 2 or 4 bytes.
+struct HeaderCursor {
+    uint8_t *at;
 
-constexpr void putLe32(uint8_t *at, uint32_t v)
-{
-    putLe16(at, v & 0xFFFF);
-    putLe16(at + 2, v >> 16);
-}
+    constexpr void put16(uint32_t v)
+    {
+        *at++ = static_cast<uint8_t>(v);
+        *at++ = static_cast<uint8_t>(v >> 8);
+    }
+
+    constexpr void put32(uint32_t v)
+    {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    }
+};
+
+struct DerivedHeader {
+    BitmapHeader header;
+    int length;  // bytes the fields took
+};
 
 // The header of a layout, built when the library is compiled.
-constexpr BitmapHeader deriveHeader(const ImageLayout &layout)
+constexpr DerivedHeader deriveHeader(const ImageLayout &layout)
 {
     const auto pixelBytes = static_cast<uint32_t>(layout.stride * IMAGE_ROWS);
-    BitmapHeader header = {};
-    uint8_t *h = header.bytes;
-    h[0] = 'B';
-    h[1] = 'M';
-    putLe32(h + 2, pixelBytes + BITMAP_HEADER_SIZE);
-    putLe32(h + 10, BITMAP_HEADER_SIZE);
-    putLe32(h + 14, 40);
-    putLe32(h + 18, static_cast<uint32_t>(layout.width));
-    putLe32(h + 22, IMAGE_ROWS);
-    putLe16(h + 26, 1);
-    putLe16(h + 28, 1);
-    putLe32(h + 34, pixelBytes);
-    // Offsets 38..53 stay 0; palette entry 0 (offset 54) is black.
-    h[58] = h[59] = h[60] = 0xFF;  // palette entry 1: white
-    return header;
+    DerivedHeader derived = {};
+    HeaderCursor c = {derived.header.bytes};
+    // File header, 14 bytes.
+    c.put16('B' | 'M' << 8);                                // signature "BM"
+    c.put32(BITMAP_HEADER_SIZE + pixelBytes);               // file size
+    c.put32(0);                                             // reserved
+    c.put32(BITMAP_HEADER_SIZE);                            // offset of the pixel data
+    // Information header, 40 bytes.
+    c.put32(40);                                            // its size
+    c.put32(static_cast<uint32_t>(layout.width));           // width in pixels
+    c.put32(IMAGE_ROWS);                                    // height, positive: bottom-up
+    c.put16(1);                                             // colour planes
+    c.put16(1);                                             // bits per pixel
+    c.put32(0);                                             // compression: none
+    c.put32(pixelBytes);                                    // pixel data size
+    c.put32(0);                                             // pixels per metre, x
+    c.put32(0);                                             // pixels per metre, y
+    c.put32(0);                                             // colours used: all
+    c.put32(0);                                             // important colours: all
+    // Palette, 2 entries of B G R 0.
+    c.put32(0x000000);                                      // 0: black
+    c.put32(0xFFFFFF);                                      // 1: white
+    derived.length = static_cast<int>(c.at - derived.header.bytes);
+    return derived;
 }
 
-constexpr BitmapHeader STANDARD_HEADER = deriveHeader(STANDARD_LAYOUT);
-constexpr BitmapHeader FINE_HEADER = deriveHeader(FINE_LAYOUT);
+constexpr DerivedHeader STANDARD_HEADER = deriveHeader(STANDARD_LAYOUT);
+constexpr DerivedHeader FINE_HEADER = deriveHeader(FINE_LAYOUT);
+static_assert(STANDARD_HEADER.length == BITMAP_HEADER_SIZE && FINE_HEADER.length == BITMAP_HEADER_SIZE,
+              "the fields fill the header exactly");
 
 }  // namespace
 
 const BitmapHeader &bitmapHeader(const ImageLayout &layout)
 {
-    return layout.fine ? FINE_HEADER : STANDARD_HEADER;
+    return layout.fine ? FINE_HEADER.header : STANDARD_HEADER.header;
 }
 
 /*---- File ----*/
@@ -76,9 +100,12 @@ void repeatBarRow(const BarRow &barRow, uint8_t *at)
 
 }  // namespace
 
-int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, const SymbolValues &values,
-                   BitmapFile &file)
+int renderBitmap(const ImageLayout &layout, TokenBuffer &tokens, BitmapFile &file)
 {
+    computeDataCheckDigit(tokens);
+    SymbolValues values;
+    computeSymbolCheck(tokens, values);
+
     uint8_t *at = file.bytes;
     std::memcpy(at, bitmapHeader(layout).bytes, BITMAP_HEADER_SIZE);
     at += BITMAP_HEADER_SIZE;

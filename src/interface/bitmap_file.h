@@ -30,9 +30,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int BITMAP_HEADER_SIZE = 14 + 40 + 2 * 4;  // file header, info header, palette
+constexpr int BITMAP_HEADER_SIZE = 14 + 40 + 2 * 4;  // file header, information header, two palette entries
 static_assert(BITMAP_HEADER_SIZE == 62, "");
-constexpr int MAX_FILE_SIZE = BITMAP_HEADER_SIZE + ROW_PITCH * IMAGE_ROWS;  // 13742
+constexpr int MAX_FILE_SIZE = BITMAP_HEADER_SIZE + ROW_PITCH * IMAGE_ROWS;  // 62 + 152 * 90 = 13742, the fine file
 
 struct BitmapHeader {
     uint8_t bytes[BITMAP_HEADER_SIZE];
@@ -48,12 +48,13 @@ inline int fileSize(const ImageLayout &layout) { return BITMAP_HEADER_SIZE + lay
 // The 62 header bytes of the layout.
 const BitmapHeader &bitmapHeader(const ImageLayout &layout);
 
-// Fills the first fileSize(layout) bytes of `file`: the header, the legend
-// of the data and check digit in `tokens` drawn straight into its rows, and
-// the bar row of the 26 values 65 times; returns the size (3662 or 13742).
-// The tokens must have passed the checks: data and check digit digits.
-int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, const SymbolValues &values,
-                   BitmapFile &file);
+// Renders the whole file image into the first fileSize(layout) bytes of
+// `file`: completes the symbol in `tokens` (the data check digit at offset
+// 47, the symbol check at token 24), then writes the header, the legend of
+// the data and check digit drawn straight into its rows, and the bar row of
+// the 26 token values 65 times. The data in `tokens` must have passed
+// copyData; nothing here can fail. Returns the size (3662 or 13742).
+int renderBitmap(const ImageLayout &layout, TokenBuffer &tokens, BitmapFile &file);
 
 // The result code for a file whose first `written` bytes reached the
 // operating system and no more: the code of the part holding byte `written`
@@ -61,7 +62,7 @@ int assembleBitmap(const ImageLayout &layout, const TokenBuffer &tokens, const S
 int32_t writeFailureResult(const ImageLayout &layout, long written);
 
 // Creates or truncates `path` and writes the first fileSize(layout) bytes of
-// the assembled file with one write.
+// the rendered file image with one write.
 // Returns 0 when every byte was accepted and the file closed without error;
 // 201 when the file cannot be created; otherwise the code of the part where
 // the first missing byte lies, 204 when only the close failed. A file that

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-// resolution 300, 400, 1200 (any fineMode) and 600 with fineMode 0 give the
-// standard layout; 600 with fineMode 1 the fine layout with bar reduction,
-// 600 with any other fineMode the fine layout without. Returns false, leaving
-// layout untouched, for any other resolution.
+// QUVIN_FINE_RESOLUTION (600) with fineMode 0 gives the standard layout,
+// with fineMode 1 the fine layout with bar reduction, with any other
+// fineMode the fine layout without. The other QUVIN_RESOLUTIONS (300, 400,
+// 1200) give the standard layout whatever fineMode is. Returns false,
+// leaving layout untouched, for any other resolution.
 bool chooseLayout(int32_t resolution, int32_t fineMode, ImageLayout &layout);

@@ -7,6 +7,7 @@
 
 #include "symbol/code128_patterns.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -74,7 +75,7 @@ static_assert((4 * CHARACTER_MODULES * (TOKEN_COUNT - 1)) / 8 + WIDE_BYTES <= FI
 
 /*---- Drawing ----*/
 
-template <typename Word, int SCALE, int PHASES>
+template <typename Word, int SCALE, size_t PHASES>
 void drawSymbol(const SymbolValues &values, const uint8_t (&masks)[PATTERN_COUNT][PHASES][sizeof(Word)],
                 uint8_t *row)
 {

@@ -11,16 +11,15 @@
 
 #include "raster/legend_font.h"
 
+#include <cstddef>
 #include <cstring>
 
 /*---- Legend text ----*/
 
 namespace {
 
-constexpr int LEGEND_LINE_LENGTH = LEGEND_CELLS;
-
 struct LegendText {
-    char lines[LEGEND_LINES][LEGEND_LINE_LENGTH];  // NUL: a cell with no character
+    char lines[LEGEND_LINES][LEGEND_CELLS];  // NUL: a cell with no character
 };
 
 constexpr void copyChars(char *to, const char *from, int n)
@@ -121,12 +120,14 @@ constexpr int fileRow(int line, int r) { return LEGEND_ROWS - 1 - line * GLYPH_R
 
 template <int STRIDE>
 struct Background {
-    uint8_t bytes[LEGEND_ROWS * STRIDE];  // file order, bottom row first
+    uint8_t bytes[static_cast<size_t>(LEGEND_ROWS * STRIDE)];  // file order, bottom row first
 };
 
-template <int STRIDE, int UNITS, int N>
-constexpr Background<STRIDE> deriveBackground(const uint8_t (&masks)[GLYPH_COUNT][UNITS][GLYPH_ROWS][N])
+template <int STRIDE, size_t UNIT_COUNT, size_t MASK_BYTES>
+constexpr Background<STRIDE> deriveBackground(const uint8_t (&masks)[GLYPH_COUNT][UNIT_COUNT][GLYPH_ROWS][MASK_BYTES])
 {
+    constexpr int UNITS = static_cast<int>(UNIT_COUNT);
+    constexpr int N = static_cast<int>(MASK_BYTES);
     const LegendText text = markedText();
     Background<STRIDE> background = {};
     for (auto &byte : background.bytes)
@@ -165,9 +166,9 @@ constexpr Background<FINE_LAYOUT.stride> FINE_BACKGROUND = deriveBackground<FINE
 // every second digit or none, in the digits' own rows and phases, when the
 // library is compiled.
 constexpr int INK_FROM = 3;        // the first glyph column with ink
-constexpr int PAIR_COLUMNS = 15;   // columns 3..17 of two cells
+constexpr int PAIR_COLUMNS = 2 * GLYPH_COLUMNS - INK_FROM;  // 15: columns 3..17 of two cells
 constexpr int NO_DIGIT = 10;       // a pair's second "digit" when the cell stands alone
-constexpr int SECOND_DIGITS = 11;  // 0..9 and NO_DIGIT
+constexpr int SECOND_DIGITS = 10 + 1;  // 0..9 and NO_DIGIT
 constexpr int PAIR_NARROW_BYTES = 4;
 constexpr int PAIR_WIDE_BYTES = 8;
 static_assert(PAIR_COLUMNS + NARROW_PHASES - 1 <= 8 * PAIR_NARROW_BYTES, "");
@@ -269,7 +270,7 @@ void drawPair(const uint8_t (&masks)[GLYPH_ROWS][sizeof(Word)], uint8_t *at)
 // odd ones: a draw's words share bytes with its neighbours' and none with
 // the draws two away, and drawn in order each would read back bytes whose
 // store is still on its way, which costs the processor a stall every row.
-template <typename Word, int STRIDE, int UNITS, int PHASES>
+template <typename Word, int STRIDE, int UNITS, size_t PHASES>
 void paint(const Background<STRIDE> &background,
            const uint8_t (&masks)[PHASES][10][SECOND_DIGITS][GLYPH_ROWS][sizeof(Word)], const char *digits,
            uint8_t *rows)

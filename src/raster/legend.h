@@ -14,7 +14,7 @@
 #include "symbol/token_buffer.h"
 
 constexpr int LEGEND_LINES = 2;
-constexpr int LEGEND_CELLS = 33;
+constexpr int LEGEND_CELLS = 4 + 6 + 1 + 22;  // line 0, the longer: "(91)", 6 data, '-', 22 data
 constexpr int LEGEND_CHARACTERS = DATA_LENGTH + 1;  // the data and the check digit
 
 // The legend rows as the file stores them: the bottom row first, each

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-constexpr int GLYPH_COUNT = 14;
+constexpr int GLYPH_COUNT = 10 + 3 + 1;  // the digits, '(' ')' '-', the fill glyph
 constexpr int GLYPH_ROWS = 11;
 constexpr int GLYPH_COLUMNS = 9;
 constexpr int GLYPH_OPEN = 10;    // '('

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Raster rows: 1 bit per pixel, bit 7 of byte 0 the leftmost pixel,
-// 1 white and 0 black. Every row buffer is ROW_PITCH bytes; the file takes
-// the first stride bytes of each (40 standard, 152 fine).
+// 1 white and 0 black. The file's rows are stride bytes each (40 standard,
+// 152 fine); the bar row is drawn once into a buffer of ROW_PITCH bytes, of
+// which the file takes the first stride, and the legend straight into the
+// file's rows.
 //
 // In the fine layout a module or glyph column is one 4-bit half of a byte:
 // index k lies in byte k / 2, the upper half for even k.
@@ -12,11 +14,11 @@
 #include <cstdint>
 #include <cstring>
 
-// Every row buffer holds the widest row the file takes.
+// A row buffer holds the widest row the file takes.
 constexpr int ROW_PITCH = FINE_LAYOUT.stride;
 static_assert(ROW_PITCH == 152 && STANDARD_LAYOUT.stride <= ROW_PITCH, "");
 constexpr int BAR_ROWS = 65;
-constexpr int LEGEND_ROWS = 25;
+constexpr int LEGEND_ROWS = 2 * 11 + 3;  // two lines of 11-row glyphs, three white rows below
 constexpr int IMAGE_ROWS = BAR_ROWS + LEGEND_ROWS;
 static_assert(IMAGE_ROWS == 90, "");
 

@@ -8,8 +8,8 @@
 // as seven elements summing to 13.
 #pragma once
 
-constexpr int PATTERN_COUNT = 107;
 constexpr int STOP_VALUE = 106;
+constexpr int PATTERN_COUNT = STOP_VALUE + 1;  // values 0..105, then stop
 constexpr int CHARACTER_MODULES = 11;
 constexpr int STOP_MODULES = 13;
 // Start C + FNC1 + 22 pairs ("91", data, check digit) + symbol check, 11

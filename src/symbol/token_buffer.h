@@ -15,16 +15,23 @@
 
 #include <cstdint>
 
-constexpr int TOKEN_COUNT = 26;
+// Start C, FNC1, "91", 21 pairs of the data and check digit, the symbol
+// check and stop.
+constexpr int TOKEN_COUNT = 1 + 1 + 1 + 21 + 1 + 1;
+static_assert(TOKEN_COUNT == 26, "");
+// tokenValue of a pair that is no token: above every symbol character's
+// value (0..106), and 110 because that is the result code of data that are
+// not digits, which a stray one would mean (the interface asserts the two
+// agree).
 constexpr int TOKEN_INVALID = 110;
 
-constexpr int AI_OFFSET = 4;             // "91"
-constexpr int DATA_OFFSET = 6;
+constexpr int AI_OFFSET = 2 * 2;         // "91", after "ST" and "FC"
+constexpr int DATA_OFFSET = AI_OFFSET + 2;
 constexpr int DATA_LENGTH = 41;
 constexpr int CHECK_DIGIT_OFFSET = DATA_OFFSET + DATA_LENGTH;  // 47
 constexpr int SYMBOL_CHECK_TOKEN = 24;
-constexpr int LAST_CHECKED_TOKEN = 23;   // tokens 0..23 enter the symbol check
-constexpr int TOKEN_BUFFER_LENGTH = 2 * TOKEN_COUNT;            // 52, plus the NUL
+constexpr int LAST_CHECKED_TOKEN = SYMBOL_CHECK_TOKEN - 1;  // tokens 0..23 enter the symbol check
+constexpr int TOKEN_BUFFER_LENGTH = 2 * TOKEN_COUNT;            // 52, the NUL not counted
 
 struct TokenBuffer {
     char chars[TOKEN_BUFFER_LENGTH + 1];
@@ -39,8 +46,10 @@ constexpr TokenBuffer INITIAL_TOKEN_BUFFER = {
     "XX"                                         // symbol check, offsets 48-49
     "PS"};
 
-static_assert(sizeof(INITIAL_TOKEN_BUFFER.chars) == 53, "26 tokens and a NUL");
-static_assert(CHECK_DIGIT_OFFSET == 47, "the check digit ends token 23");
+static_assert(sizeof(INITIAL_TOKEN_BUFFER.chars) == TOKEN_BUFFER_LENGTH + 1, "26 tokens and a NUL");
+static_assert(CHECK_DIGIT_OFFSET == 47 && CHECK_DIGIT_OFFSET + 1 == 2 * SYMBOL_CHECK_TOKEN,
+              "the check digit ends token 23, the last before the symbol check");
+static_assert((DATA_LENGTH + 1) / 2 == SYMBOL_CHECK_TOKEN - DATA_OFFSET / 2, "the data and check digit fill 21 tokens");
 
 // Value of the token whose two characters start at `token`: 0..99 for a
 // digit pair, 100..106 for the letter tokens, TOKEN_INVALID otherwise.

@@ -16,7 +16,7 @@ struct BmpImage {
     uint32_t compression = 0;
     int stride = 0;
 
-    static uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+    static uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
     static uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
     // Parses a whole file's bytes; false when it is not a 1-bit BMP this
@@ -42,14 +42,14 @@ struct BmpImage {
     }
 
     // Row y counted from the top of the image.
-    const uint8_t *row(int y) const { return bytes.data() + dataOffset + size_t(height - 1 - y) * stride; }
+    const uint8_t *row(int y) const { return bytes.data() + dataOffset + size_t(height - 1 - y) * size_t(stride); }
 
     // The palette colour (B, G, R packed as 0xRRGGBB) of pixel (x, y) from the top.
     uint32_t colour(int x, int y) const
     {
         const int index = (row(y)[x / 8] >> (7 - x % 8)) & 1;
         const uint8_t *entry = bytes.data() + 54 + 4 * index;
-        return uint32_t(entry[2]) << 16 | entry[1] << 8 | entry[0];
+        return uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
     }
     bool black(int x, int y) const { return colour(x, y) == 0x000000; }
 

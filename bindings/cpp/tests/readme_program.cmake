@@ -12,7 +12,7 @@ file(MAKE_DIRECTORY "${WORK_DIR}/run")
 run_checked("${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/../../../tests/scripts/readme_programs.py"
             extract "${README}" cpp "${WORK_DIR}/label.cpp")
 get_filename_component(library_dir "${LIBRARY}" DIRECTORY)
-run_checked("${CXX}" -std=c++17 -Wall -Wextra -Werror -I "${INCLUDE_DIR}" -I "${GENERATED_INCLUDE_DIR}" -o "${WORK_DIR}/label"
+run_checked("${CXX}" -std=c++17 -Wall -Wextra -Wconversion -Wsign-conversion -Werror -I "${INCLUDE_DIR}" -I "${GENERATED_INCLUDE_DIR}" -o "${WORK_DIR}/label"
             "${WORK_DIR}/label.cpp" "${LIBRARY}" "-Wl,-rpath,${library_dir}")
 execute_process(COMMAND "${WORK_DIR}/label" WORKING_DIRECTORY "${WORK_DIR}/run"
                 RESULT_VARIABLE status)
