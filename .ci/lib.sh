@@ -11,6 +11,9 @@
 #   LAYOUTS             "NAME RESOLUTION FINE_MODE" for each layout
 #   wine_start PREFIX   set up and start wine in PREFIX (skips without it)
 #   wine_stop           wait for the prefix's wine server to end
+#   reference_labels BUILD OUT
+#                       build the Linux command in BUILD and write the
+#                       example in each layout to OUT/NAME.bmp
 #   readme_command NAME the one-line command of the README's block marked
 #                       <!-- command: NAME --> (build, test, deb)
 #   TEST_WORKFLOW       the workflow preset the README's test command runs
@@ -41,6 +44,17 @@ LAYOUTS=("standard 300 0" "fine-reduced 600 1" "fine 600 2")
 
 # shellcheck disable=SC2034
 TEST_WORKFLOW="cmake --workflow --preset test"
+
+reference_labels() {
+  local build=$1 out=$2 layout name resolution fine_mode
+  cmake -S . -B "$build" -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
+  cmake --build "$build" -j4 --target quvin-cli >/dev/null
+  mkdir -p "$out"
+  for layout in "${LAYOUTS[@]}"; do
+    read -r name resolution fine_mode <<<"$layout"
+    "$build/quvin" "$EXAMPLE_DATA" "$out/$name.bmp" --resolution "$resolution" --fine-mode "$fine_mode"
+  done
+}
 
 readme_command() {
   local command

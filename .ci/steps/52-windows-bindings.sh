@@ -34,13 +34,7 @@ mkdir -p "$work/reference"
 
 # ---- Builds ----
 started=$EPOCHREALTIME
-cmake -S . -B "$work/linux" -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
-cmake --build "$work/linux" -j4 --target quvin-cli >/dev/null
-for layout in "${LAYOUTS[@]}"; do
-  read -r name resolution fine_mode <<<"$layout"
-  "$work/linux/quvin" "$EXAMPLE_DATA" "$work/reference/$name.bmp" --resolution "$resolution" \
-                      --fine-mode "$fine_mode"
-done
+reference_labels "$work/linux" "$work/reference"
 
 for arch in x86_64 i686; do
   build=$work/$arch

@@ -28,13 +28,7 @@ rm -rf "$work"
 mkdir -p "$work/linux-files"
 
 # ---- What the Linux command writes ----
-cmake -S . -B "$work/linux" -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
-cmake --build "$work/linux" -j2 --target quvin-cli >/dev/null
-for layout in "${LAYOUTS[@]}"; do
-  read -r file resolution fine_mode <<<"$layout"
-  "$work/linux/quvin" "$EXAMPLE_DATA" "$work/linux-files/$file.bmp" --resolution "$resolution" \
-                      --fine-mode "$fine_mode"
-done
+reference_labels "$work/linux" "$work/linux-files"
 
 # The VBA README's declarations (bindings/vba/README.md): every Declare line of its vba blocks.
 readme_declares=$(awk '/^```vba/ { vba = 1; next } /^```/ { vba = 0 } vba && /Declare /' bindings/vba/README.md)
