@@ -154,6 +154,8 @@ FileOutput writeWholeFile(const char *path, const uint8_t *bytes, long size)
             continue;
         if (n < 0)
             writeError = errno;
+        if (n == 0)
+            writeError = EIO;  // nothing taken and no error: the result must still give a reason
         if (n <= 0)
             break;
         written += n;
