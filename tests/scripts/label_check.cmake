@@ -66,27 +66,3 @@ function(make_reference cli file)
   file(REMOVE "${file}")
   run_checked("${cli}" ${EXAMPLE_DATA} "${file}")
 endfunction()
-
-# check_layouts(CLI DIR): DIR holds NAME.bmp for each of LAYOUTS, the example
-# data in that layout, byte for byte as the quvin command CLI writes it.
-function(check_layouts cli dir)
-  foreach(layout IN LISTS LAYOUTS)
-    separate_arguments(layout)
-    list(GET layout 0 name)
-    list(GET layout 1 resolution)
-    list(GET layout 2 fine_mode)
-    set(reference "${dir}/${name}.reference")
-    file(REMOVE "${reference}")
-    run_checked("${cli}" ${EXAMPLE_DATA} "${reference}" --resolution ${resolution}
-                --fine-mode ${fine_mode})
-    if(NOT EXISTS "${dir}/${name}.bmp")
-      message(FATAL_ERROR "no file was written: ${dir}/${name}.bmp")
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${dir}/${name}.bmp" "${reference}"
-                    RESULT_VARIABLE differs)
-    if(differs)
-      message(FATAL_ERROR "${dir}/${name}.bmp differs from what the quvin command writes "
-                          "(${reference})")
-    endif()
-  endforeach()
-endfunction()
