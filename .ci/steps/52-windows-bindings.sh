@@ -85,7 +85,7 @@ for arch in x86_64 i686; do
   printf '    %s\n' "${kernel32[@]}" >>"$msvc/kernel32.def"
   llvm-dlltool -m "$machine" -k -d "$msvc/kernel32.def" -l "$msvc/kernel32.lib"
   clang --target="$msvc_target" -ffreestanding -fno-stack-protector -O2 -Wall -Wextra -Werror \
-        -Iinclude -I"$build/include" -c tests/hosts/msvc_host.c -o "$msvc/msvc_host.obj"
+        -Iinclude -I"$build/include" -Itests -c tests/hosts/msvc_host.c -o "$msvc/msvc_host.obj"
   lld-link /nologo /entry:start /subsystem:console /nodefaultlib "/out:$run/msvc_host.exe" \
            "$msvc/msvc_host.obj" "$build/packaging/quvin.lib" "$msvc/kernel32.lib"
 done

@@ -27,6 +27,7 @@
  * call. The check then prints "stack pointer moved" on stderr and the exit
  * status is 1; when it passes, the last line on stderr says so. */
 #include "quvin.h"
+#include "support/example.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -48,7 +49,7 @@
 typedef int32_t(HOST_CALL *Ean128Function)(int32_t, const char *, const char *, int32_t,
                                            int32_t);
 
-#define EXAMPLE "95990913234012345678901234560112310012500"
+#define EXAMPLE QUVIN_TEST_EXAMPLE_DATA
 
 #ifdef DLL_HOST_LINKED
 /* Through the header's declaration: the call the import library resolves. */

@@ -1,7 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Helpers of the test scripts in this folder (include()d, not run).
 
-set(EXAMPLE_DATA 95990913234012345678901234560112310012500)
+# The example data, from the header the C++ tests and the C hosts take it from.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../support/example.h" EXAMPLE_DATA
+     REGEX "^#define QUVIN_TEST_EXAMPLE_DATA \"[0-9]+\"$")
+string(REGEX REPLACE "^#define QUVIN_TEST_EXAMPLE_DATA \"([0-9]+)\"$" "\\1" EXAMPLE_DATA "${EXAMPLE_DATA}")
+if(NOT EXAMPLE_DATA MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "tests/support/example.h: no QUVIN_TEST_EXAMPLE_DATA")
+endif()
 # The three layouts: "NAME RESOLUTION FINE_MODE".
 set(LAYOUTS "standard 300 0" "fine-reduced 600 1" "fine 600 2")
 
