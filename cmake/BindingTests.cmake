@@ -36,20 +36,21 @@ function(quvin_readme_program_test language fence file)
                    -- ${program_COMMAND})
 endfunction()
 
-# quvin_files_test(NAME [ENV VAR=value...] [COMPARE layout...] [THREADS n]
+# quvin_files_test(NAME [ENV VAR=value...] [COMPARE layout...] [THREADS n] [LABEL file]
 #                  COMMAND program args...)
 # The test NAME runs COMMAND in an empty folder of its own (an argument "."
 # names it) and compares the files it wrote with the quvin command's
 # (tests/scripts/binding_check.cmake): NAME.bmp for each layout of COMPARE
-# (standard, fine-reduced, fine), thread-<i>.bmp for i below THREADS.
+# (standard, fine-reduced, fine), thread-<i>.bmp for i below THREADS, LABEL
+# in the standard layout. An argument %EXAMPLE_DATA% is the example data.
 function(quvin_files_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 files "" "THREADS" "ENV;COMPARE;COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 1 files "" "THREADS;LABEL" "ENV;COMPARE;COMMAND")
   string(REPLACE ";" "|" environment "${files_ENV}")
   string(REPLACE ";" "|" compare "${files_COMPARE}")
   add_test(NAME ${name}
            COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:quvin-cli>
                    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} "-DENV=${environment}"
-                   "-DCOMPARE=${compare}" "-DTHREADS=${files_THREADS}"
+                   "-DCOMPARE=${compare}" "-DTHREADS=${files_THREADS}" "-DLABEL=${files_LABEL}"
                    -P ${PROJECT_SOURCE_DIR}/tests/scripts/binding_check.cmake -- ${files_COMMAND})
 endfunction()
 
