@@ -193,19 +193,13 @@ TEST_F(Ean128, FineImageWidensEveryModuleToFourPixels)
 {
     const BmpImage plain = render(EXAMPLE_DATA, 600, 2, "fine.bmp");
     const BmpImage reduced = render(EXAMPLE_DATA, 600, 1, "reduced.bmp");
-    std::string wide;
-    for (char m : std::string(EXAMPLE_MODULES))
-        wide.append(4, m);
-    wide.append(48, '0');
-    EXPECT_EQ(plain.pixels(0), wide);
-    EXPECT_EQ(plain.pixels(64), wide);
-
+    // The tests' bar-pixel model: four pixels a module, with reduction the
+    // last pixel of every bar white.
+    EXPECT_EQ(plain.pixels(0), barPixels(EXAMPLE_MODULES, layouts::FINE));
+    EXPECT_EQ(plain.pixels(64), barPixels(EXAMPLE_MODULES, layouts::FINE));
     const std::string trimmed = reduced.pixels(0);
+    EXPECT_EQ(trimmed, barPixels(EXAMPLE_MODULES, layouts::FINE_REDUCED));
     EXPECT_EQ(trimmed.substr(1144, 8), "11111110");  // termination bar 1144..1150
-    for (size_t p = 0; p < wide.size(); ++p)
-        if (wide[p] != trimmed[p]) {  // the only change: a bar's last pixel goes white
-            ASSERT_TRUE(wide[p] == '1' && (p % 4) == 3 && (p + 1 == wide.size() || wide[p + 1] == '0')) << p;
-        }
 
     // The legend is never reduced: it is the same in both fine images.
     EXPECT_TRUE(legendShowsFourAndSeven(plain, 4));
