@@ -14,24 +14,15 @@
  * exits 0 when every call was right, 1 otherwise. */
 #include "quvin.h"
 #include "support/example.h"
+#include "load_ean128.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#ifdef _WIN32
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
+#ifndef _WIN32
 #  include <pthread.h>
 #endif
 
-#if defined(_WIN32) && !defined(_WIN64)
-#  define HOST_CALL __stdcall
-#else
-#  define HOST_CALL
-#endif
-typedef int32_t(HOST_CALL *Ean128Function)(int32_t, const char *, const char *, int32_t,
-                                           int32_t);
 
 struct Case {
     int32_t layoutCode;
@@ -183,20 +174,6 @@ static int runThreads(int threads, struct Worker *workers)
     return wrong;
 }
 
-static Ean128Function loadEan128(const char *library)
-{
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(library);
-    return module == NULL ? NULL
-                          : (Ean128Function)(void (*)(void))GetProcAddress(module, "EAN128");
-#else
-    void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    void *symbol = handle == NULL ? NULL : dlsym(handle, "EAN128");
-    Ean128Function fn;
-    memcpy(&fn, &symbol, sizeof fn);
-    return fn;
-#endif
-}
 
 int main(int argc, char **argv)
 {
