@@ -21,6 +21,7 @@
 // drawing would; .ci/steps/31-fuzz-self-check.sh uses that build to show
 // that the fuzz step fails and keeps the input.
 #include "support/bmp_reader.h"
+#include "support/layouts.h"
 #include "support/symbol_decoder.h"
 
 #include "quvin.h"
@@ -189,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         broken("a refused call created a file", result);
     if (result == RESULT_OK) {
         const bool fine = resolution == 600 && fineMode != 0;
-        if (!firstExists || first.size() != (fine ? 13742u : 3662u))
+        if (!firstExists || long(first.size()) != (fine ? layouts::FINE.fileSize : layouts::STANDARD.fileSize))
             broken("a written file of the wrong size", result);
         if (!allDigits)
             broken("data that are not all digits written", result);

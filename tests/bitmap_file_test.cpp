@@ -6,6 +6,7 @@
 #include "raster/bar_row.h"
 #include "raster/legend.h"
 #include "support/example.h"
+#include "support/layouts.h"
 #include "symbol/check_characters.h"
 
 #include "quvin.h"
@@ -36,12 +37,13 @@ TEST(BitmapHeader, FineLayoutSizes)
     auto le32 = [&](int at) {
         return header.bytes[at] | header.bytes[at + 1] << 8 | header.bytes[at + 2] << 16 | header.bytes[at + 3] << 24;
     };
-    EXPECT_EQ(le32(2), 13742);
-    EXPECT_EQ(le32(18), 1200);
-    EXPECT_EQ(le32(22), 90);
-    EXPECT_EQ(le32(34), 13680);
-    EXPECT_EQ(fileSize(FINE_LAYOUT), 13742);
-    EXPECT_EQ(fileSize(STANDARD_LAYOUT), 3662);
+    EXPECT_EQ(le32(2), layouts::FINE.fileSize);
+    EXPECT_EQ(le32(18), layouts::FINE.width);
+    EXPECT_EQ(le32(22), layouts::HEIGHT);
+    EXPECT_EQ(le32(34), layouts::FINE.stride * layouts::HEIGHT);
+    EXPECT_EQ(fileSize(FINE_LAYOUT), layouts::FINE.fileSize);
+    EXPECT_EQ(fileSize(FINE_REDUCED_LAYOUT), layouts::FINE_REDUCED.fileSize);
+    EXPECT_EQ(fileSize(STANDARD_LAYOUT), layouts::STANDARD.fileSize);
 }
 
 TEST(BitmapFile, HeaderLegendBottomRowFirstThenTheBarRowSixtyFiveTimes)
@@ -81,12 +83,12 @@ TEST(BitmapFile, ShortFileNamesThePartOfItsFirstMissingByte)
         {STANDARD_LAYOUT, 0, RESULT_HEADER_WRITE_FAILED},
         {STANDARD_LAYOUT, 61, RESULT_HEADER_WRITE_FAILED},
         {STANDARD_LAYOUT, 62, RESULT_LEGEND_WRITE_FAILED},
-        {STANDARD_LAYOUT, 62 + 25 * 40 - 1, RESULT_LEGEND_WRITE_FAILED},
-        {STANDARD_LAYOUT, 62 + 25 * 40, RESULT_BAR_WRITE_FAILED},
-        {STANDARD_LAYOUT, 3661, RESULT_BAR_WRITE_FAILED},
+        {STANDARD_LAYOUT, 62 + 25 * layouts::STANDARD.stride - 1, RESULT_LEGEND_WRITE_FAILED},
+        {STANDARD_LAYOUT, 62 + 25 * layouts::STANDARD.stride, RESULT_BAR_WRITE_FAILED},
+        {STANDARD_LAYOUT, layouts::STANDARD.fileSize - 1, RESULT_BAR_WRITE_FAILED},
         {FINE_LAYOUT, 61, RESULT_HEADER_WRITE_FAILED},
-        {FINE_LAYOUT, 62 + 25 * 152 - 1, RESULT_LEGEND_WRITE_FAILED},
-        {FINE_LAYOUT, 62 + 25 * 152, RESULT_BAR_WRITE_FAILED},
+        {FINE_LAYOUT, 62 + 25 * layouts::FINE.stride - 1, RESULT_LEGEND_WRITE_FAILED},
+        {FINE_LAYOUT, 62 + 25 * layouts::FINE.stride, RESULT_BAR_WRITE_FAILED},
     };
     for (const Case &c : cases)
         EXPECT_EQ(writeFailureResult(c.layout, c.written), c.code) << c.layout.width << " px, " << c.written << " bytes";

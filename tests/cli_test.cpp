@@ -5,6 +5,7 @@
 #include "support/child.h"
 #include "support/exit_status.h"
 #include "support/files.h"
+#include "support/layouts.h"
 
 #include "quvin.h"
 
@@ -157,22 +158,22 @@ const char USAGE_LINE[] = "usage: quvin DATA OUTPUT.bmp [--resolution N] [--fine
 TEST(Cli, WritesTheFileSilently)
 {
     ScratchDir scratch;
-    struct Case { std::vector<std::string> args; std::string file; size_t size; };
+    struct Case { std::vector<std::string> args; std::string file; long size; };
     const Case cases[] = {
-        {{EXAMPLE, "a.bmp"}, "a.bmp", 3662},
-        {{EXAMPLE, "b.bmp", "--resolution", "600", "--fine-mode", "1"}, "b.bmp", 13742},
-        {{"--fine-mode=2", "--resolution=600", EXAMPLE, "c.bmp"}, "c.bmp", 13742},
-        {{EXAMPLE, "d.bmp", "--resolution", "600", "--fine-mode", "0", "--quiet"}, "d.bmp", 3662},
-        {{"--", EXAMPLE, "-x.bmp"}, "-x.bmp", 3662},               // -- ends the options
-        {{"--resolution", "600", "--", EXAMPLE, "--help"}, "--help", 3662},
-        {{EXAMPLE, "-"}, "-", 3662},                                // a lone - is an argument
+        {{EXAMPLE, "a.bmp"}, "a.bmp", layouts::STANDARD.fileSize},
+        {{EXAMPLE, "b.bmp", "--resolution", "600", "--fine-mode", "1"}, "b.bmp", layouts::FINE_REDUCED.fileSize},
+        {{"--fine-mode=2", "--resolution=600", EXAMPLE, "c.bmp"}, "c.bmp", layouts::FINE.fileSize},
+        {{EXAMPLE, "d.bmp", "--resolution", "600", "--fine-mode", "0", "--quiet"}, "d.bmp", layouts::STANDARD.fileSize},
+        {{"--", EXAMPLE, "-x.bmp"}, "-x.bmp", layouts::STANDARD.fileSize},  // -- ends the options
+        {{"--resolution", "600", "--", EXAMPLE, "--help"}, "--help", layouts::STANDARD.fileSize},
+        {{EXAMPLE, "-"}, "-", layouts::STANDARD.fileSize},                   // a lone - is an argument
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const CliRun run = runCli(scratch, c.args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out + run.err, "");
-        EXPECT_EQ(readFile(scratch.path(c.file)).size(), c.size);
+        EXPECT_EQ(long(readFile(scratch.path(c.file)).size()), c.size);
     }
 }
 
@@ -289,7 +290,7 @@ TEST(Cli, MkdirMakesMissingFolders)
     const CliRun made = runCli(scratch, {EXAMPLE, "new/deeper/a.bmp", "--mkdir"});
     EXPECT_EQ(made.status, 0);
     EXPECT_EQ(made.err, "");
-    EXPECT_EQ(readFile(scratch.path("new/deeper/a.bmp")).size(), 3662u);
+    EXPECT_EQ(long(readFile(scratch.path("new/deeper/a.bmp")).size()), layouts::STANDARD.fileSize);
     writeFile(scratch.path("plain"), "x");
     const CliRun blocked = runCli(scratch, {EXAMPLE, "plain/sub/a.bmp", "--mkdir"});
     EXPECT_EQ(blocked.status, 1);

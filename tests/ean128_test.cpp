@@ -2,7 +2,9 @@
 // EAN128 end to end, through quvin.so loaded the way a host loads it.
 #include "support/bmp_reader.h"
 #include "support/files.h"
+#include "support/layouts.h"
 #include "support/library.h"
+#include "support/sample_data.h"
 
 #include "raster/image_layout.h"
 #include "raster/legend.h"
@@ -39,8 +41,6 @@ protected:
     Ean128Function ean128 = nullptr;
     ScratchDir scratch;
 };
-
-const std::string ZEROS(41, '0');
 
 // Whether legend line 0 of an image of EXAMPLE_DATA, "(91)959909-13234012345...",
 // shows in cell 15 a 4 and in cell 23 a 7, glyph rows 0 to 10 on image rows
@@ -138,17 +138,17 @@ TEST_F(Ean128, ResolutionAndFineModeChooseTheLayout)
 {
     // Byte 0 of the top row: 0x2C standard (modules 11010011), 0x00 fine,
     // 0x01 fine with reduction (module 1 ends a bar).
-    struct Case { int32_t resolution, fineMode; int32_t width; uint8_t firstByte; };
+    struct Case { int32_t resolution, fineMode; const TestLayout &layout; uint8_t firstByte; };
     const Case cases[] = {
-        {300, 0, 300, 0x2C}, {300, 1, 300, 0x2C}, {400, 1, 300, 0x2C},
-        {1200, 1, 300, 0x2C}, {1200, 2, 300, 0x2C}, {600, 0, 300, 0x2C},
-        {600, 1, 1200, 0x01}, {600, 2, 1200, 0x00}, {600, -1, 1200, 0x00},
+        {300, 0, layouts::STANDARD, 0x2C}, {300, 1, layouts::STANDARD, 0x2C}, {400, 1, layouts::STANDARD, 0x2C},
+        {1200, 1, layouts::STANDARD, 0x2C}, {1200, 2, layouts::STANDARD, 0x2C}, {600, 0, layouts::STANDARD, 0x2C},
+        {600, 1, layouts::FINE_REDUCED, 0x01}, {600, 2, layouts::FINE, 0x00}, {600, -1, layouts::FINE, 0x00},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.resolution) + "/" + std::to_string(c.fineMode));
         const BmpImage image = render(EXAMPLE_DATA, c.resolution, c.fineMode);
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.bytes.size(), c.width == 300 ? 3662u : 13742u);
+        EXPECT_EQ(image.width, c.layout.width);
+        EXPECT_EQ(long(image.bytes.size()), c.layout.fileSize);
         EXPECT_EQ(image.row(0)[0], c.firstByte);
     }
 }
@@ -193,19 +193,13 @@ TEST_F(Ean128, FineImageWidensEveryModuleToFourPixels)
 {
     const BmpImage plain = render(EXAMPLE_DATA, 600, 2, "fine.bmp");
     const BmpImage reduced = render(EXAMPLE_DATA, 600, 1, "reduced.bmp");
-    std::string wide;
-    for (char m : std::string(EXAMPLE_MODULES))
-        wide.append(4, m);
-    wide.append(48, '0');
-    EXPECT_EQ(plain.pixels(0), wide);
-    EXPECT_EQ(plain.pixels(64), wide);
-
+    // The tests' bar-pixel model: four pixels a module, with reduction the
+    // last pixel of every bar white.
+    EXPECT_EQ(plain.pixels(0), barPixels(EXAMPLE_MODULES, layouts::FINE));
+    EXPECT_EQ(plain.pixels(64), barPixels(EXAMPLE_MODULES, layouts::FINE));
     const std::string trimmed = reduced.pixels(0);
+    EXPECT_EQ(trimmed, barPixels(EXAMPLE_MODULES, layouts::FINE_REDUCED));
     EXPECT_EQ(trimmed.substr(1144, 8), "11111110");  // termination bar 1144..1150
-    for (size_t p = 0; p < wide.size(); ++p)
-        if (wide[p] != trimmed[p]) {  // the only change: a bar's last pixel goes white
-            ASSERT_TRUE(wide[p] == '1' && (p % 4) == 3 && (p + 1 == wide.size() || wide[p + 1] == '0')) << p;
-        }
 
     // The legend is never reduced: it is the same in both fine images.
     EXPECT_TRUE(legendShowsFourAndSeven(plain, 4));
@@ -220,7 +214,7 @@ TEST_F(Ean128, ExistingFileIsReplaced)
     const std::string path = scratch.path("old.bmp");
     writeFile(path, std::string(20000, 'x'));
     EXPECT_EQ(ean128(10, EXAMPLE_DATA, path.c_str(), 300, 0), RESULT_OK);
-    EXPECT_EQ(readFile(path).size(), 3662u);
+    EXPECT_EQ(long(readFile(path).size()), layouts::STANDARD.fileSize);
 }
 
 /*---- Calls are independent ----*/

@@ -7,6 +7,8 @@
 #include "symbol/check_characters.h"
 #include "symbol/code128_patterns.h"
 #include "support/example.h"
+#include "support/layouts.h"
+#include "support/sample_data.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,13 @@
 
 namespace {
 
-struct NamedLayout { const char *name; ImageLayout layout; };
+// Each layout as the tests state it (support/layouts.h) beside the
+// library's own, which the drawing takes.
+struct NamedLayout { const TestLayout &stated; ImageLayout layout; const char *name; };
 const NamedLayout LAYOUTS[] = {
-    {"standard", STANDARD_LAYOUT},
-    {"fine", FINE_LAYOUT},
-    {"fine with bar reduction", FINE_REDUCED_LAYOUT},
+    {layouts::STANDARD, STANDARD_LAYOUT, layouts::STANDARD.name},
+    {layouts::FINE_REDUCED, FINE_REDUCED_LAYOUT, layouts::FINE_REDUCED.name},
+    {layouts::FINE, FINE_LAYOUT, layouts::FINE.name},
 };
 
 TokenBuffer checked(const std::string &data)
@@ -67,26 +71,29 @@ std::string pixels(const uint8_t *row, int count)
     return s;
 }
 
-// What the bar row should show: every module widened to 1 or 4 pixels;
-// with reduction the last pixel of each bar turned white.
-std::string expectedBarPixels(const std::string &modules, const ImageLayout &layout)
+// What the bar row should show: the tests' bar-pixel model, then white to
+// the end of the stored row.
+std::string expectedBarPixels(const std::string &modules, const TestLayout &layout)
 {
-    const int scale = layout.fine ? 4 : 1;
-    std::string s;
-    for (char m : modules)
-        s.append(size_t(scale), m);
-    if (layout.barReduction)
-        for (size_t p = 0; p < s.size(); ++p)
-            if (s[p] == '1' && (p + 1 == s.size() || s[p + 1] == '0'))
-                s[p] = '0';
-    s.append(size_t(layout.stride * 8) - s.size(), '0');
-    return s;
+    return barPixels(modules, layout) + std::string(size_t(layout.stride * 8 - layout.width), '0');
 }
 
-const std::string ZEROS(41, '0');
 const std::string EXAMPLE = EXAMPLE_DATA;
 
 }  // namespace
+
+/*---- Layouts ----*/
+
+TEST(ImageLayout, AgreesWithTheStatedLayouts)
+{
+    for (const NamedLayout &l : LAYOUTS) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.layout.width, l.stated.width);
+        EXPECT_EQ(l.layout.stride, l.stated.stride);
+        EXPECT_EQ(l.layout.fine ? 4 : 1, l.stated.pixelsPerModule);
+        EXPECT_EQ(l.layout.barReduction, l.stated.barReduction);
+    }
+}
 
 /*---- Bar row ----*/
 
@@ -127,7 +134,7 @@ TEST(BarRow, EveryValueAtEveryPlaceInEveryLayout)
             BarRow row;
             std::memset(row.bytes, 0x00, sizeof row.bytes);  // all black, so whitening must happen
             drawBarRow(values, l.layout, row);
-            ASSERT_EQ(pixels(row.bytes, l.layout.stride * 8), expectedBarPixels(modules, l.layout));
+            ASSERT_EQ(pixels(row.bytes, l.layout.stride * 8), expectedBarPixels(modules, l.stated));
         }
     }
 }
@@ -170,9 +177,9 @@ namespace {
 // Whether the legend rows (file order, bottom row first) show the two lines
 // pixel by pixel as the font defines their glyphs, white elsewhere within
 // the stride. NUL in a line is the fill glyph.
-::testing::AssertionResult rowsShowText(const uint8_t *rows, const std::string (&lines)[2], const ImageLayout &layout)
+::testing::AssertionResult rowsShowText(const uint8_t *rows, const std::string (&lines)[2], const TestLayout &layout)
 {
-    const int scale = layout.fine ? 4 : 1;
+    const int scale = layout.pixelsPerModule;
     for (int y = 0; y < LEGEND_ROWS; ++y) {
         const int line = y / GLYPH_ROWS, r = y % GLYPH_ROWS;
         std::string expected;
@@ -205,7 +212,7 @@ TEST(Legend, TwoLinesWithHyphensInEveryLayout)
             LegendRows rows;
             std::memset(&rows, 0x00, sizeof rows);  // all black, so whitening must happen
             drawLegend(checked(c.data), l.layout, rows.bytes);
-            EXPECT_TRUE(rowsShowText(rows.bytes, {c.line0, line1(c.line1)}, l.layout));
+            EXPECT_TRUE(rowsShowText(rows.bytes, {c.line0, line1(c.line1)}, l.stated));
             // Bytes beyond the legend's rows are left alone.
             for (size_t i = size_t(LEGEND_ROWS * l.layout.stride); i < sizeof rows.bytes; ++i)
                 ASSERT_EQ(rows.bytes[i], 0x00) << "byte " << i;
@@ -227,7 +234,7 @@ TEST(Legend, EveryDigitInEveryDataCell)
             SCOPED_TRACE(std::string(l.name) + ", digit " + c);
             LegendRows rows;
             drawLegend(tokens, l.layout, rows.bytes);
-            EXPECT_TRUE(rowsShowText(rows.bytes, lines, l.layout));
+            EXPECT_TRUE(rowsShowText(rows.bytes, lines, l.stated));
         }
     }
 }

@@ -3,6 +3,7 @@
 // token buffer.
 #include "symbol/check_characters.h"
 #include "symbol/token_buffer.h"
+#include "support/sample_data.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,6 @@ TokenBuffer checked(const char *data)
         EXPECT_EQ(values.of[t], tokenValue(tokenAt(buffer, t))) << data << ", token " << t;
     return buffer;
 }
-
-const std::string ZEROS(41, '0');
 
 }  // namespace
 
@@ -65,20 +64,20 @@ TEST(TokenBuffer, DataLandsInTokensThreeToTwentyThree)
 
 TEST(CheckCharacters, PublishedVectors)
 {
-    struct Case { const char *data; char digit; const char *symbolCheck; };
-    const Case cases[] = {
-        {"00000000000000000000000000000000000000000", '2', "23"},
-        {"95990913234012345678901234560112310012500", '8', "21"},
-        {"01923547700819915396580918394226937526525", '2', "H0"},  // K = 100
-        {"01442685046397786028126769401510790989673", '8', "H1"},  // K = 101
-        {"28832162431568943564049676717739052833198", '9', "FC"},  // K = 102
-        {"06429113846068641011132033255130651734873", '1', "07"},  // K < 10 keeps its leading zero
+    // How the symbol check token spells a value: a digit pair, the leading
+    // zero kept below 10; 100 to 102 are the letter tokens of the table above.
+    const auto spelling = [](int value) -> std::string {
+        if (value == 100) return "H0";
+        if (value == 101) return "H1";
+        if (value == 102) return "FC";
+        return {char('0' + value / 10), char('0' + value % 10)};
     };
-    for (const Case &c : cases) {
+    for (const CheckVector &c : CHECK_VECTORS) {
         SCOPED_TRACE(c.data);
         const TokenBuffer buffer = checked(c.data);
-        EXPECT_EQ(buffer.chars[CHECK_DIGIT_OFFSET], c.digit);
-        EXPECT_EQ(std::string(tokenAt(buffer, SYMBOL_CHECK_TOKEN), 2), c.symbolCheck);
+        EXPECT_EQ(buffer.chars[CHECK_DIGIT_OFFSET], c.checkDigit);
+        EXPECT_EQ(std::string(tokenAt(buffer, SYMBOL_CHECK_TOKEN), 2), spelling(c.checkCharacter));
+        EXPECT_EQ(tokenValue(tokenAt(buffer, SYMBOL_CHECK_TOKEN)), c.checkCharacter);
     }
 }
 

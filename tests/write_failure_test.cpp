@@ -7,7 +7,9 @@
 // handled without SA_RESTART ends an open that waits for a FIFO's reader,
 // and does not cut short a write that has begun.
 #include "support/child.h"
+#include "support/exit_status.h"
 #include "support/files.h"
+#include "support/layouts.h"
 #include "support/library.h"
 #include "support/write_parts.h"
 
@@ -76,9 +78,6 @@ struct Cut {
     ::_exit(0);
 }
 
-// The child's exit status, -N if signal N ended it, -1 if it did not start.
-int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1; }
-
 }  // namespace
 
 // Every possible cut: for each limit n from 0 to the file size, the call
@@ -91,17 +90,16 @@ TEST(WriteFailure, EveryFileSizeLimitGivesTheCodeOfThePartCut)
     ASSERT_NE(ean128, nullptr);
     ScratchDir scratch;
 
-    struct Layout { const char *name; int32_t resolution, fineMode; long stride; };
-    const Layout layouts[] = {{"standard", 300, 0, 40}, {"fine", 600, 1, 152}};
+    const TestLayout cutLayouts[] = {layouts::STANDARD, layouts::FINE_REDUCED};
     constexpr int WORKERS = 2;  // each takes a contiguous share of the limits
     long tried = 0;
-    for (const Layout &l : layouts) {
+    for (const TestLayout &l : cutLayouts) {
         SCOPED_TRACE(l.name);
         const std::string whole = scratch.path(std::string(l.name) + "-whole.bmp");
         ASSERT_EQ(ean128(10, EXAMPLE_DATA, whole.c_str(), l.resolution, l.fineMode), RESULT_OK);
         const std::vector<uint8_t> complete = readFile(whole);
         const long size = long(complete.size());
-        ASSERT_EQ(size, 62 + 90 * l.stride);
+        ASSERT_EQ(size, l.fileSize);
 
         struct Worker { pid_t pid; int in; long first, last; };
         Worker workers[WORKERS];
@@ -144,8 +142,7 @@ TEST(WriteFailure, EveryFileSizeLimitGivesTheCodeOfThePartCut)
             const int status = statusOf(waitForChild(worker.pid, 300));
             if (!failed && (status != 0 || next != worker.last + 1)) {
                 ADD_FAILURE() << "the child making cuts " << worker.first << " to " << worker.last
-                              << " ended with status " << status << " at limit " << next
-                              << " (a negative status is the signal that ended it)";
+                              << " ended with " << describeStatus(status) << " at limit " << next;
                 failed = true;
             }
         }
@@ -299,10 +296,10 @@ TEST(WriteFailure, SignalOfTheFailedWriteNeitherEndsNorDisturbsTheHost)
             const bool reported = ::read(report[0], &r, sizeof r) == sizeof r;
             ::close(report[0]);
             const int raw = waitForChild(pid);
-            const int status = raw < 0 ? -1 : statusOf(raw);
+            const int status = statusOf(raw);
             if (status != 0 || !reported) {
-                ADD_FAILURE() << (status < 0 ? "the host was ended by signal " + std::to_string(-status)
-                                             : "the host did not report");
+                ADD_FAILURE() << (status != 0 ? "the host ended with " + describeStatus(status)
+                                              : "the host did not report");
                 continue;
             }
             EXPECT_EQ(r.result, t.result);

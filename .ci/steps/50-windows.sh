@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Windows: cross-builds quvin.dll for 64-bit and 32-bit Windows with MinGW-w64
 # and checks each DLL's exports and imports. Under wine (64-bit and 32-bit)
-# each DLL gets the fixed series of calls of tests/dll_host.c twice, loaded
+# each DLL gets the fixed series of calls of tests/hosts/dll_host.c twice, loaded
 # with LoadLibrary/GetProcAddress and linked through its import library, and
 # every result and every file written must equal what quvin.so gives the same
 # program on Linux. The C host, the example that loads the DLL and quvin.exe

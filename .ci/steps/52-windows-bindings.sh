@@ -8,7 +8,7 @@
 #   - Free Pascal: bindings/pascal/tests/unit_test.pas built for win64 and
 #     win32 (tests/scripts/fpc_windows.sh), finding quvin.dll by its name,
 #     and once with a QUVIN_LIBRARY that does not load;
-#   - MSVC: tests/msvc_host.c compiled by clang in MSVC mode and linked by
+#   - MSVC: tests/hosts/msvc_host.c compiled by clang in MSVC mode and linked by
 #     lld-link against the build's quvin.lib (what the zips hold) and a
 #     kernel32 import library made here, with no C library.
 # Each program checks its own results and writes the three layouts, which
@@ -79,7 +79,7 @@ for arch in x86_64 i686; do
   printf '    %s\n' "${kernel32[@]}" >>"$msvc/kernel32.def"
   llvm-dlltool -m "$machine" -k -d "$msvc/kernel32.def" -l "$msvc/kernel32.lib"
   clang --target="$msvc_target" -ffreestanding -fno-stack-protector -O2 -Wall -Wextra -Werror \
-        -Iinclude -I"$build/include" -c tests/msvc_host.c -o "$msvc/msvc_host.obj"
+        -Iinclude -I"$build/include" -Itests -c tests/hosts/msvc_host.c -o "$msvc/msvc_host.obj"
   lld-link /nologo /entry:start /subsystem:console /nodefaultlib "/out:$run/msvc_host.exe" \
            "$msvc/msvc_host.obj" "$build/packaging/quvin.lib" "$msvc/kernel32.lib"
 done

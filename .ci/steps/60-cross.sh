@@ -3,7 +3,7 @@
 # Other processors: cross-builds quvin.so, the quvin command and the C hosts
 # for 64-bit ARM, 32-bit ARM (hard float) and big-endian 64-bit IBM Z with
 # Debian's cross compilers, and runs them under qemu-user. The fixed series
-# of calls of tests/dll_host.c through each library loaded at run time, and
+# of calls of tests/hosts/dll_host.c through each library loaded at run time, and
 # the command in all three layouts, must give every result and every byte
 # of every file that the x86-64 build gives. On s390x the unit tests run
 # too, against GoogleTest built from Debian's sources with the cross

@@ -13,24 +13,16 @@
  * invalid call must leave no file. Prints a line for each thread count and
  * exits 0 when every call was right, 1 otherwise. */
 #include "quvin.h"
+#include "support/example.h"
+#include "load_ean128.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#ifdef _WIN32
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
+#ifndef _WIN32
 #  include <pthread.h>
 #endif
 
-#if defined(_WIN32) && !defined(_WIN64)
-#  define HOST_CALL __stdcall
-#else
-#  define HOST_CALL
-#endif
-typedef int32_t(HOST_CALL *Ean128Function)(int32_t, const char *, const char *, int32_t,
-                                           int32_t);
 
 struct Case {
     int32_t layoutCode;
@@ -41,7 +33,7 @@ struct Case {
 
 /* Four valid calls, then an invalid one, four times over. */
 static const struct Case CASES[] = {
-    {10, "95990913234012345678901234560112310012500", 300, 0, RESULT_OK},
+    {10, QUVIN_TEST_EXAMPLE_DATA, 300, 0, RESULT_OK},
     {10, "01923547700819915396580918394226937526525", 600, 1, RESULT_OK},
     {10, "01442685046397786028126769401510790989673", 600, 2, RESULT_OK},
     {10, "28832162431568943564049676717739052833198", 400, 0, RESULT_OK},
@@ -50,12 +42,12 @@ static const struct Case CASES[] = {
     {10, "00000000000000000000000000000000000000000", 1200, 0, RESULT_OK},
     {10, "99999999999999999999999999999999999999999", 600, 2, RESULT_OK},
     {10, "56508899579032892184011070434192541224824", 600, 0, RESULT_OK},
-    {10, "95990913234012345678901234560112310012500", 500, 0, RESULT_BAD_ARGUMENT},
+    {10, QUVIN_TEST_EXAMPLE_DATA, 500, 0, RESULT_BAD_ARGUMENT},
     {10, "12345678901234567890123456789012345678901", 600, 1, RESULT_OK},
     {10, "31415926535897932384626433832795028841971", 300, 0, RESULT_OK},
     {10, "27182818284590452353602874713526624977572", 600, 2, RESULT_OK},
     {10, "16180339887498948482045868343656381177203", 600, 1, RESULT_OK},
-    {9, "95990913234012345678901234560112310012500", 300, 0, RESULT_BAD_LAYOUT},
+    {9, QUVIN_TEST_EXAMPLE_DATA, 300, 0, RESULT_BAD_LAYOUT},
     {10, "14142135623730950488016887242096980785696", 300, 0, RESULT_OK},
     {10, "17320508075688772935274463415058723669428", 600, 1, RESULT_OK},
     {10, "22360679774997896964091736687312762354406", 600, 2, RESULT_OK},
@@ -182,20 +174,6 @@ static int runThreads(int threads, struct Worker *workers)
     return wrong;
 }
 
-static Ean128Function loadEan128(const char *library)
-{
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(library);
-    return module == NULL ? NULL
-                          : (Ean128Function)(void (*)(void))GetProcAddress(module, "EAN128");
-#else
-    void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    void *symbol = handle == NULL ? NULL : dlsym(handle, "EAN128");
-    Ean128Function fn;
-    memcpy(&fn, &symbol, sizeof fn);
-    return fn;
-#endif
-}
 
 int main(int argc, char **argv)
 {

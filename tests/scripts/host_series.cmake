@@ -5,7 +5,7 @@
 #       -P host_series.cmake -- PROGRAM ARGS...
 #
 # A host program in some language makes the fixed series of calls of
-# tests/dll_host.c and prints "name: result" for each. Runs it as
+# tests/hosts/dll_host.c and prints "name: result" for each. Runs it as
 # PROGRAM ARGS... WORK_DIR/host (with ENV set), runs the C reference
 # (REFERENCE LIBRARY WORK_DIR/reference), which checks every result itself,
 # and fails unless the host printed the same lines and wrote the same files,

@@ -1,7 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Helpers of the test scripts in this folder (include()d, not run).
 
-set(EXAMPLE_DATA 95990913234012345678901234560112310012500)
+# The example data, from the header the C++ tests and the C hosts take it from.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../support/example.h" EXAMPLE_DATA
+     REGEX "^#define QUVIN_TEST_EXAMPLE_DATA \"[0-9]+\"$")
+string(REGEX REPLACE "^#define QUVIN_TEST_EXAMPLE_DATA \"([0-9]+)\"$" "\\1" EXAMPLE_DATA "${EXAMPLE_DATA}")
+if(NOT EXAMPLE_DATA MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "tests/support/example.h: no QUVIN_TEST_EXAMPLE_DATA")
+endif()
 # The three layouts: "NAME RESOLUTION FINE_MODE".
 set(LAYOUTS "standard 300 0" "fine-reduced 600 1" "fine 600 2")
 
@@ -65,28 +71,4 @@ endfunction()
 function(make_reference cli file)
   file(REMOVE "${file}")
   run_checked("${cli}" ${EXAMPLE_DATA} "${file}")
-endfunction()
-
-# check_layouts(CLI DIR): DIR holds NAME.bmp for each of LAYOUTS, the example
-# data in that layout, byte for byte as the quvin command CLI writes it.
-function(check_layouts cli dir)
-  foreach(layout IN LISTS LAYOUTS)
-    separate_arguments(layout)
-    list(GET layout 0 name)
-    list(GET layout 1 resolution)
-    list(GET layout 2 fine_mode)
-    set(reference "${dir}/${name}.reference")
-    file(REMOVE "${reference}")
-    run_checked("${cli}" ${EXAMPLE_DATA} "${reference}" --resolution ${resolution}
-                --fine-mode ${fine_mode})
-    if(NOT EXISTS "${dir}/${name}.bmp")
-      message(FATAL_ERROR "no file was written: ${dir}/${name}.bmp")
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${dir}/${name}.bmp" "${reference}"
-                    RESULT_VARIABLE differs)
-    if(differs)
-      message(FATAL_ERROR "${dir}/${name}.bmp differs from what the quvin command writes "
-                          "(${reference})")
-    endif()
-  endforeach()
 endfunction()

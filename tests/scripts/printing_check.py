@@ -28,7 +28,7 @@ MM_PER_INCH = Fraction(254, 10)
 def example_data(tests_dir):
     """The example data, from the header the C++ tests take it from."""
     with open(os.path.join(tests_dir, "support", "example.h"), encoding="utf-8") as f:
-        m = re.search(r'EXAMPLE_DATA\[\]\s*=\s*"(\d+)"', f.read())
+        m = re.search(r'#define QUVIN_TEST_EXAMPLE_DATA "(\d+)"', f.read())
     if not m:
         sys.exit("tests/support/example.h: no EXAMPLE_DATA")
     return m.group(1)

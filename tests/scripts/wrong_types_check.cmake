@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: MIT
-# cmake -DCASES=<file> -DTEMPLATE=<file> -DWORK_DIR=<folder>
+# cmake -DCASES=<file> -DTEMPLATE=<file> -DWORK_DIR=<folder> [-DREFUSAL=<regex>]
 #       -P wrong_types_check.cmake -- COMPILER ARGS...
 # What a binding's compiler must refuse: calls with values of the wrong
 # type. CASES has one call a line, "accept: CALL" or "refuse: CALL" (other
-# lines are comments); each is put in place of @CALL@ in TEMPLATE and
+# lines are comments; @EXAMPLE_DATA@ in a call is the example data); each is
+# put in place of @CALL@ in TEMPLATE and
 # compiled as COMPILER ARGS... SOURCE, in WORK_DIR. Every refused call must
 # fail to compile and every accepted one must compile, so that a refusal is
-# the call's and not the set-up's.
+# the call's and not the set-up's. With REFUSAL, a refused call's compiler
+# output must match it, so that it fails for its argument's type.
 cmake_policy(VERSION 3.16)
 include(${CMAKE_CURRENT_LIST_DIR}/label_check.cmake)
 
@@ -22,7 +24,7 @@ set(refused 0)
 foreach(case IN LISTS cases)
   string(REGEX MATCH "^(accept|refuse): (.*)$" _ "${case}")
   set(kind "${CMAKE_MATCH_1}")
-  set(CALL "${CMAKE_MATCH_2}")
+  string(CONFIGURE "${CMAKE_MATCH_2}" CALL @ONLY)
   math(EXPR index "${index} + 1")
   set(source "${WORK_DIR}/call_${index}${extension}")
   configure_file("${TEMPLATE}" "${source}" @ONLY)
@@ -33,6 +35,8 @@ foreach(case IN LISTS cases)
   elseif(kind STREQUAL "refuse")
     if(status EQUAL 0)
       message(FATAL_ERROR "${CALL} compiles; it must be refused")
+    elseif(REFUSAL AND NOT out MATCHES "${REFUSAL}")
+      message(FATAL_ERROR "${CALL} was refused, but not as a wrong type (${REFUSAL}):\n${out}")
     endif()
     math(EXPR refused "${refused} + 1")
   endif()

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The example data used throughout the tests and the README, and its symbol
 // as an independent encoder (zint --dump, GS1-128 of "[91]" + data + check
-// digit 8) draws it, without quiet zones: 288 modules, '1' a bar.
+// digit 8) draws it, without quiet zones: 288 modules, '1' a bar. The C
+// hosts take the data as the literal QUVIN_TEST_EXAMPLE_DATA.
 #pragma once
 
-constexpr const char EXAMPLE_DATA[] = "95990913234012345678901234560112310012500";
+#define QUVIN_TEST_EXAMPLE_DATA "95990913234012345678901234560112310012500"
+
+#ifdef __cplusplus
+constexpr const char EXAMPLE_DATA[] = QUVIN_TEST_EXAMPLE_DATA;
 
 constexpr const char EXAMPLE_MODULES[] =
     "110100111001111010111011110110110101111010001011101111011001001000"
@@ -12,3 +16,4 @@ constexpr const char EXAMPLE_MODULES[] =
     "110000101001101111011010110011100100010110001110001011011001101100"
     "101100111001101100011011011001100101100111001100010111010001100100"
     "110111001001100011101011";
+#endif

@@ -2,6 +2,7 @@
 // A child process's end in one number, for the tests' messages and checks.
 #pragma once
 
+#include <string>
 #include <sys/wait.h>
 
 // What waitForChild's raw status `raw` (support/child.h) says: the child's
@@ -14,4 +15,14 @@ inline int statusOf(int raw)
     if (raw < 0)
         return CHILD_LOST;
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : CHILD_LOST;
+}
+
+// A status from statusOf in words, for a test's message.
+inline std::string describeStatus(int status)
+{
+    if (status == CHILD_LOST)
+        return "no status (killed for taking too long, or not waited for)";
+    if (status < 0)
+        return "signal " + std::to_string(-status);
+    return "exit status " + std::to_string(status);
 }

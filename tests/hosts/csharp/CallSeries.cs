@@ -3,7 +3,7 @@
 //
 //   mcs -out:CallSeries.exe CallSeries.cs && mono CallSeries.exe OUTDIR
 //
-// Makes the fixed series of calls of tests/dll_host.c, every file in OUTDIR,
+// Makes the fixed series of calls of tests/hosts/dll_host.c, every file in OUTDIR,
 // and prints "name: result" for each call.
 //
 // DllImport("quvin") finds quvin.dll on the DLL search path on Windows

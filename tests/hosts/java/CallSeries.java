@@ -4,7 +4,7 @@
 //   javac -cp /usr/share/java/jna.jar -d classes CallSeries.java
 //   java -cp /usr/share/java/jna.jar:classes -Djna.library.path=LIBDIR CallSeries OUTDIR
 //
-// Makes the fixed series of calls of tests/dll_host.c, every file in OUTDIR,
+// Makes the fixed series of calls of tests/hosts/dll_host.c, every file in OUTDIR,
 // and prints "name: result" for each call.
 //
 // Native.load("quvin") looks for quvin.dll on Windows and for libquvin.so

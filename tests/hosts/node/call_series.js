@@ -5,7 +5,7 @@
 //
 //   npm ci --ignore-scripts && node call_series.js LIBRARY OUTDIR
 //
-// Makes the fixed series of calls of tests/dll_host.c, every file in OUTDIR,
+// Makes the fixed series of calls of tests/hosts/dll_host.c, every file in OUTDIR,
 // and prints "name: result" for each call.
 //
 // LIBRARY is the path of quvin.so or quvin.dll (32-bit or 64-bit as Node

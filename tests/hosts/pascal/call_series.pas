@@ -5,7 +5,7 @@
     fpc call_series.pas        (Free Pascal: -Fl<folder of libquvin.so> to link)
     ./call_series OUTDIR
 
-  Makes the fixed series of calls of tests/dll_host.c, every file in OUTDIR,
+  Makes the fixed series of calls of tests/hosts/dll_host.c, every file in OUTDIR,
   and prints "name: result" for each call.
 
   On Windows the program loads quvin.dll from the DLL search path when it

@@ -27,28 +27,14 @@
  * call. The check then prints "stack pointer moved" on stderr and the exit
  * status is 1; when it passes, the last line on stderr says so. */
 #include "quvin.h"
+#include "support/example.h"
+#include "load_ean128.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#ifdef _WIN32
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#endif
 
-/* The convention as a host declares it for itself: __stdcall on 32-bit
- * Windows. Not the header's QUVIN_CALL, so that the loaded run still catches
- * a DLL built with another convention should the header change with it. */
-#if defined(_WIN32) && !defined(_WIN64)
-#  define HOST_CALL __stdcall
-#else
-#  define HOST_CALL
-#endif
-typedef int32_t(HOST_CALL *Ean128Function)(int32_t, const char *, const char *, int32_t,
-                                           int32_t);
-
-#define EXAMPLE "95990913234012345678901234560112310012500"
+#define EXAMPLE QUVIN_TEST_EXAMPLE_DATA
 
 #ifdef DLL_HOST_LINKED
 /* Through the header's declaration: the call the import library resolves. */
@@ -168,22 +154,6 @@ static __attribute__((noinline)) long loopCalls(Ean128Function ean128, int *wron
 }
 #endif
 
-#ifndef DLL_HOST_LINKED
-static Ean128Function loadEan128(const char *library)
-{
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(library);
-    return module == NULL ? NULL
-                          : (Ean128Function)(void (*)(void))GetProcAddress(module, "EAN128");
-#else
-    void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    void *symbol = handle == NULL ? NULL : dlsym(handle, "EAN128");
-    Ean128Function fn;
-    memcpy(&fn, &symbol, sizeof fn);
-    return fn;
-#endif
-}
-#endif
 
 static int exists(const char *path)
 {

@@ -2,12 +2,13 @@
 /* A C host of quvin.so: compiles the public header as C and calls EAN128
  * through it. Exits 0 when the calls return what they should. */
 #include "quvin.h"
+#include "support/example.h"
 
 #include <stdio.h>
 
 int main(int argc, char **argv)
 {
-    const char *data = "95990913234012345678901234560112310012500";
+    const char *data = QUVIN_TEST_EXAMPLE_DATA;
     int32_t bad, ok;
     if (argc != 2) {
         fputs("usage: c_host OUTPUT.bmp\n", stderr);

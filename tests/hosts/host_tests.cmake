@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# A host in each language, making the fixed series of calls of dll_host.c;
+# A host in each language, making the fixed series of calls of hosts/dll_host.c;
 # included by tests/CMakeLists.txt in native builds.
 
 # Each must print what quvin_dll_host prints and write the same files

@@ -9,6 +9,7 @@
  * what it should be: 0 for the layouts, 201 with ERROR_PATH_NOT_FOUND (3)
  * for the missing folder. */
 #include "quvin.h"
+#include "support/example.h"
 
 __declspec(dllimport) void *__stdcall GetStdHandle(unsigned long handle);
 __declspec(dllimport) int __stdcall WriteFile(void *file, const void *buffer, unsigned long size,
@@ -44,7 +45,7 @@ static unsigned long lastError;
 
 static int call(const char *name, const char *path, int32_t resolution, int32_t fineMode)
 {
-    int32_t result = EAN128(QUVIN_LAYOUT_CODE, "95990913234012345678901234560112310012500", path,
+    int32_t result = EAN128(QUVIN_LAYOUT_CODE, QUVIN_TEST_EXAMPLE_DATA, path,
                             resolution, fineMode);
     lastError = GetLastError();
     print(name);
