@@ -50,7 +50,7 @@
 #endif
 
 /* EAN128 never throws; C++ callers see that in its type (C++11 and later;
- * older C++ gets the equivalent empty exception specification). */
+ * older C++ gets throw(), which promises the same). */
 #if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #  define QUVIN_NOEXCEPT noexcept
 #elif defined(__cplusplus)
