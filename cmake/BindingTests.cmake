@@ -3,12 +3,11 @@
 
 # quvin_binding_tests(VAR): VAR is true when the bindings are tested against
 # this build's quvin.so: the tests are built, and the library is not built
-# with sanitizers (an instrumented library loads only into programs built
-# with the same run time, which no host language's interpreter is).
+# with sanitizers (quvin_sanitized: an instrumented library loads only into
+# programs built with the same run time, which no host language's
+# interpreter is).
 function(quvin_binding_tests var)
-  string(FIND "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" "-fsanitize="
-         sanitize_flag)
-  if(quvin_tests AND NOT QUVIN_SANITIZE AND sanitize_flag EQUAL -1)
+  if(quvin_tests AND NOT quvin_sanitized)
     set(${var} TRUE PARENT_SCOPE)
   else()
     set(${var} FALSE PARENT_SCOPE)
