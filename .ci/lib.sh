@@ -76,7 +76,16 @@ wine_start() {
     skip "32-bit wine not found (Debian: wine32:i386, after dpkg --add-architecture i386)"
   export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   local started=$EPOCHREALTIME
-  timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
+  # Making a new prefix now and then stops halfway ("could not load
+  # kernel32.dll") and leaves a prefix that never starts: such a prefix is
+  # made again, once, after showing what wine said.
+  local said
+  if ! said=$(timeout 300 wine cmd /c exit 2>&1); then
+    echo "== wine did not start in a new prefix, making it again: $said" | tail -n 5
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    timeout 300 wine cmd /c exit >/dev/null 2>&1 || skip "wine does not start"
+  fi
   echo "== wine ready in $(seconds_since "$started") s (prefix $WINEPREFIX)"
 }
 
