@@ -194,6 +194,20 @@ test('a library that does not load is a QuvinError naming each file and why', ()
     assert.deepEqual(failure.tried.map((entry) => entry.path), ['quvin.so']);
 });
 
+test("the README's program prints the binding's error and exits 1", () => {
+    const program = at('readme-label.js');
+    const source = path.join(__dirname, '..', '..', '..');
+    execFileSync(process.env.QUVIN_PYTHON || 'python3', [path.join(source, 'tests', 'scripts', 'readme_programs.py'),
+        'extract', path.join(source, 'README.md'), 'js', program]);
+    const missing = at('no-such-folder/quvin.so');
+    const run = spawnSync(process.execPath, [program], {
+        cwd: folder, encoding: 'utf8', env: { ...process.env, QUVIN_LIBRARY: missing },
+    });
+    assert.equal(run.status, 1, run.stderr);
+    assert.equal(run.stderr, `the quvin library could not be loaded on linux-x64:\n  ${missing} is missing\n`);
+    assert.ok(!fs.existsSync(at('label.bmp')));
+});
+
 const REFUSALS_TABLE = path.join(__dirname, '..', '..', '..', 'tests', 'support', 'refusals.tsv');
 
 // tests/support/refusals.tsv: code, data, path, resolution, message; \0 a NUL.
