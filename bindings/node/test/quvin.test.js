@@ -171,6 +171,11 @@ test('a library that does not load is a QuvinError naming each file and why', ()
         ['built for arm64', arm64Library(), `${at('arm64/quvin.so')} is built for aarch64; this process is x86-64`],
         ['no EAN128', libc, `${libc} has no EAN128, so it is not the quvin library`],
     ];
+    // The package's own arm64 library, where the build had its cross compiler.
+    const arm64 = path.join(INSTALLED, 'prebuilds', 'linux-arm64', 'quvin.so');
+    if (fs.existsSync(arm64)) {
+        cases.push(['the package\'s arm64 library', arm64, `${arm64} is built for aarch64; this process is x86-64`]);
+    }
     for (const [label, file, reason] of cases) {
         const failure = loadFailure({ QUVIN_LIBRARY: file });
         assert.ok(failure.quvin, label);
