@@ -236,7 +236,7 @@ function whyNotLoaded(file, error) {
     }
     if (platform.os !== process.platform || platform.arch !== process.arch) {
         const both = platform.os !== process.platform;
-        return `${file} is built for ${describePlatform(platform, both)}; this process is ${describePlatform(process, both)}`;
+        return `${file} is built for ${describePlatform(platform, both)}; this process is ${describePlatform({ os: process.platform, arch: process.arch }, both)}`;
     }
     return `${file} did not load (${loader})`;
 }

@@ -171,10 +171,17 @@ test('a library that does not load is a QuvinError naming each file and why', ()
         ['built for arm64', arm64Library(), `${at('arm64/quvin.so')} is built for aarch64; this process is x86-64`],
         ['no EAN128', libc, `${libc} has no EAN128, so it is not the quvin library`],
     ];
-    // The package's own arm64 library, where the build had its cross compiler.
-    const arm64 = path.join(INSTALLED, 'prebuilds', 'linux-arm64', 'quvin.so');
-    if (fs.existsSync(arm64)) {
-        cases.push(['the package\'s arm64 library', arm64, `${arm64} is built for aarch64; this process is x86-64`]);
+    // The package's own libraries for other platforms, where the build had
+    // their cross compilers.
+    const others = [
+        ['linux-arm64/quvin.so', 'aarch64; this process is x86-64'],
+        ['win32-x64/quvin.dll', 'Windows x86-64; this process is Linux x86-64'],
+    ];
+    for (const [file, built] of others) {
+        const other = path.join(INSTALLED, 'prebuilds', file);
+        if (fs.existsSync(other)) {
+            cases.push([file, other, `${other} is built for ${built}`]);
+        }
     }
     for (const [label, file, reason] of cases) {
         const failure = loadFailure({ QUVIN_LIBRARY: file });
