@@ -132,6 +132,40 @@ test('render leaves no file and no descriptor behind, after an image or an error
     assert.equal(limited.leaked, 0);
 });
 
+test('without /proc, render goes through a private folder and removes it', (t) => {
+    // A mount namespace whose /proc is empty: no memory file can be reached
+    // by a path there.
+    const probe = spawnSync('unshare', ['-m', 'sh', '-c', 'mount -t tmpfs none /proc'], { encoding: 'utf8' });
+    if (probe.status !== 0) {
+        assert.notEqual(process.env.CI, 'true', `unshare -m: ${probe.stderr || probe.error}`);
+        t.skip(`no mount namespace here (${(probe.stderr || String(probe.error)).trim()})`);
+        return;
+    }
+    const temporary = fs.mkdtempSync(at('tmp-'));
+    const script = `
+        const fs = require('fs');
+        const made = [];
+        const mkdtempSync = fs.mkdtempSync;
+        fs.mkdtempSync = (...args) => { const dir = mkdtempSync(...args); made.push([dir, fs.statSync(dir).mode & 0o777]); return dir; };
+        const quvin = require('quvin');
+        const images = [quvin.render('${EXAMPLE}'), quvin.render('${EXAMPLE}', { resolution: 600, fineMode: 2 })];
+        console.log(JSON.stringify({ sizes: images.map((i) => i.toString('base64')), made,
+            left: made.filter(([dir]) => fs.existsSync(dir)).length }));`;
+    const run = spawnSync('unshare', ['-m', 'sh', '-c', 'mount -t tmpfs none /proc && exec "$0" -e "$1"', process.execPath, script],
+                          { encoding: 'utf8', env: { ...process.env, TMPDIR: temporary } });
+    assert.equal(run.status, 0, run.stderr);
+    const { sizes, made, left } = JSON.parse(run.stdout);
+    assert.ok(Buffer.from(sizes[0], 'base64').equals(reference('standard')));
+    assert.ok(Buffer.from(sizes[1], 'base64').equals(reference('fine')));
+    assert.equal(made.length, 2);
+    for (const [dir, mode] of made) {
+        assert.equal(path.dirname(dir), temporary);
+        assert.equal(mode, 0o700, dir);
+    }
+    assert.equal(left, 0);
+    assert.deepEqual(fs.readdirSync(temporary), []);
+});
+
 // A copy of the build's quvin.so whose ELF header says 64-bit ARM.
 function arm64Library() {
     const file = at('arm64/quvin.so');
