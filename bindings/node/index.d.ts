@@ -14,18 +14,35 @@ export interface Ean128Options {
  */
 export function ean128(data: string, path: string | URL, options?: Ean128Options): void;
 
-/** A call of EAN128 that did not write the label. */
-export class QuvinError extends Error {
-    /** The result code of EAN128: 101, 102, 110 or 201 to 204. */
-    readonly result: number;
-    /** The path the call was given. */
+/**
+ * Returns the BMP image that ean128 writes for the same data and options,
+ * byte for byte, made through a private temporary that is gone when this
+ * returns. Throws as ean128 does.
+ */
+export function render(data: string, options?: Ean128Options): Buffer;
+
+/** A file the library was looked for in, and why it did not load. */
+export interface QuvinLoadAttempt {
     readonly path: string;
-    /** 'ENOENT' and the like for 201 to 204; 'ERR_QUVIN_BAD_LAYOUT', 'ERR_QUVIN_BAD_ARGUMENT' or 'ERR_QUVIN_BAD_DATA' for 101, 102, 110. */
+    readonly reason: string;
+}
+
+/** A call of EAN128 that did not write the label, or a library that did not load. */
+export class QuvinError extends Error {
+    /** The result code of EAN128: 101, 102, 110 or 201 to 204; undefined for ERR_QUVIN_LOAD. */
+    readonly result?: number;
+    /** The path ean128 was given; undefined for render and ERR_QUVIN_LOAD. */
+    readonly path?: string;
+    /** 'ENOENT' and the like for 201 to 204; 'ERR_QUVIN_BAD_LAYOUT', 'ERR_QUVIN_BAD_ARGUMENT' or 'ERR_QUVIN_BAD_DATA' for 101, 102, 110; 'ERR_QUVIN_LOAD' when the library did not load. */
     readonly code: string;
-    /** 201 to 204: the system's error number, negative, as in Node's fs errors. */
+    /** 201 to 204: the system's error number, negative as in Node's fs errors; on Windows the Windows error code (GetLastError()). */
     readonly errno?: number;
     /** 201: 'open'; 202 to 204: 'write'. */
     readonly syscall?: 'open' | 'write';
+    /** ERR_QUVIN_LOAD: the process's platform, as `${process.platform}-${process.arch}`. */
+    readonly platform?: string;
+    /** ERR_QUVIN_LOAD: each file tried, in order, and why it did not load. */
+    readonly tried?: readonly QuvinLoadAttempt[];
 }
 
 /** The meaning of each result code. */

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Writes a GS1-128 label image with the quvin package.
 //
-//   npm install quvin-<version>.tgz    (made by: cmake --build build --target node-package)
+//   npm install build/packages/quvin-<version>.tgz    (made by: cmake --build build --target node-package)
 //   node render_label.js OUTPUT.bmp [DATA]
 'use strict';
 

@@ -13,6 +13,6 @@ execute_process(COMMAND "${NPM}" install --no-audit --no-fund "${PACKAGE}"
 if(NOT status EQUAL 0)
   skip_test("npm install ${PACKAGE} failed (${status}) in ${WORK_DIR}")
 endif()
-if(NOT EXISTS "${WORK_DIR}/node_modules/quvin/quvin.so")
-  message(FATAL_ERROR "npm install ${PACKAGE} left no node_modules/quvin/quvin.so")
+if(NOT EXISTS "${WORK_DIR}/node_modules/quvin/prebuilds/linux-x64/quvin.so")
+  message(FATAL_ERROR "npm install ${PACKAGE} left no node_modules/quvin/prebuilds/linux-x64/quvin.so")
 endif()
