@@ -289,8 +289,11 @@ static class BarcodeTest
                 }
             } else {
                 Check(e is QuvinLoadException, "QuvinLoadException expected, got " + e);
-                for (int i = 2; e != null && i < args.Length; i++)
-                    Check(e.Message.Contains(args[i]), "the message does not say \"" + args[i] + "\": " + e.Message);
+                // %3B stands for a semicolon, which CMake would take for a list's separator.
+                for (int i = 2; e != null && i < args.Length; i++) {
+                    string text = args[i].Replace("%3B", ";");
+                    Check(e.Message.Contains(text), "the message does not say \"" + text + "\": " + e.Message);
+                }
             }
         } else {
             Console.Error.WriteLine("usage: BarcodeTest.exe calls|threads OUTDIR | refusals TSV OUTDIR | load OUTDIR ok|TEXT...");

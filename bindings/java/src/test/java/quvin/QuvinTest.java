@@ -330,9 +330,11 @@ public final class QuvinTest {
             return;
         }
         check(e instanceof QuvinLoadException, "QuvinLoadException expected, got " + e);
+        // %3B stands for a semicolon, which CMake would take for a list's separator.
         for (int i = 2; e != null && i < args.length; i++) {
-            check(String.valueOf(e.getMessage()).contains(args[i]),
-                  "the message does not say \"" + args[i] + "\": " + e.getMessage());
+            String text = args[i].replace("%3B", ";");
+            check(String.valueOf(e.getMessage()).contains(text),
+                  "the message does not say \"" + text + "\": " + e.getMessage());
         }
     }
 
