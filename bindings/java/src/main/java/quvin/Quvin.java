@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 package quvin;
 
-import com.sun.jna.Function;
 import com.sun.jna.Library;
 import com.sun.jna.Native;
+import com.sun.jna.NativeLong;
 import com.sun.jna.Platform;
 import com.sun.jna.Pointer;
 import com.sun.jna.win32.StdCallLibrary;
-import java.io.File;
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.charset.Charset;
-import java.util.Collections;
-import java.util.Map;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.Objects;
 
 /**
@@ -26,14 +26,15 @@ import java.util.Objects;
  * <ol>
  *   <li>the file that the environment variable {@code QUVIN_LIBRARY} names, when it is set and
  *       not empty, and only that file: an error if it does not load;
- *   <li>the copy in the jar, {@code quvin/<JNA's platform prefix>/quvin.so} (or {@code
- *       quvin.dll}), which JNA extracts to a temporary file;
+ *   <li>the copy in the jar, {@code <JNA's platform prefix>/quvin.so} (or {@code quvin.dll}):
+ *       {@code linux-x86-64/}, {@code linux-aarch64/}, {@code win32-x86-64/} or {@code
+ *       win32-x86/}, which JNA extracts to a temporary file;
  *   <li>the name {@code quvin} as JNA looks it up: {@code libquvin.so} (or {@code quvin.dll}) on
  *       {@code jna.library.path}, then where the system's loader looks.
  * </ol>
  *
- * When none loads, {@link UnsatisfiedLinkError} says what was tried. Calls from several threads
- * at once are safe.
+ * When none loads, {@link QuvinLoadException} says what was tried and why each failed; the next
+ * call tries again. Calls from several threads at once are safe.
  */
 public final class Quvin {
     /** The layout code EAN128 accepts, the only one there is. */
@@ -47,8 +48,16 @@ public final class Quvin {
         int EAN128(int layoutCode, String data, String path, int resolution, int fineMode);
     }
 
+    // The C library's calls that render() and the reason of a write error need. size_t,
+    // ssize_t and off_t are the width of a C long on Linux, as NativeLong is.
     interface CLibrary extends Library {
         Pointer strerror(int error);
+
+        int memfd_create(String name, int flags);
+
+        NativeLong pread(int descriptor, byte[] buffer, NativeLong count, NativeLong offset);
+
+        int close(int descriptor);
     }
 
     interface Kernel32 extends StdCallLibrary {
@@ -57,6 +66,7 @@ public final class Quvin {
     }
 
     private static QuvinLibrary library;
+    private static CLibrary c;
 
     /**
      * Writes the bar code for the element string (91) + {@code data} + its check digit to
@@ -64,10 +74,10 @@ public final class Quvin {
      *
      * @param data 41 digits
      * @param path the file to write
-     * @throws QuvinArgumentException the library refused the data (102, 110); nothing was written
+     * @throws QuvinArgumentException the library refused the data (102, 110), or the data or the
+     *     path holds a NUL (102); nothing was written
      * @throws QuvinWriteException the file could not be created or written in full (201 to 204)
-     * @throws NullPointerException {@code data} or {@code path} is null
-     * @throws UnsatisfiedLinkError no library could be loaded; the message says what was tried
+    XX
      */
     public static void ean128(String data, String path) throws IOException {
         ean128(data, path, 300, 0);
@@ -82,16 +92,17 @@ public final class Quvin {
      * @param resolution 300, 400, 600 or 1200
      * @param fineMode at 600: 0 the standard image, 1 the fine image with bar reduction, any
      *     other value the fine image without it; ignored at the other resolutions
-     * @throws QuvinArgumentException the library refused the data or the resolution (102, 110);
-     *     nothing was written
+     * @throws QuvinArgumentException the library refused the data or the resolution (102, 110),
+     *     or the data or the path holds a NUL (102); nothing was written
      * @throws QuvinWriteException the file could not be created or written in full (201 to 204)
-     * @throws NullPointerException {@code data} or {@code path} is null
-     * @throws UnsatisfiedLinkError no library could be loaded; the message says what was tried
+    XX
      */
     public static void ean128(String data, String path, int resolution, int fineMode)
             throws IOException {
         Objects.requireNonNull(data, "data");
         Objects.requireNonNull(path, "path");
+        refuseNul("DATA", data);
+        refuseNul("PATH", path);
         int code = library().EAN128(LAYOUT_CODE, data, path, resolution, fineMode);
         // JNA keeps errno (GetLastError() on Windows) of the thread's last native call.
         int systemError = Native.getLastError();
@@ -101,7 +112,100 @@ public final class Quvin {
         if (code >= 200 && code < 300) {
             throw new QuvinWriteException(code, systemError, path);
         }
-        throw new QuvinArgumentException(code);
+        throw new QuvinArgumentException(code, Refusals.of(code, data, resolution));
+    }
+
+    /**
+     * The bar code for the element string (91) + {@code data} + its check digit in the standard
+     * layout (300 dpi), as the bytes of the BMP file {@link #ean128(String, String)} writes.
+     *
+     * @param data 41 digits
+     * @return the image file's bytes
+     * @throws QuvinArgumentException the library refused the data (102, 110), or it holds a NUL
+     * @throws QuvinWriteException the image could not be written to its temporary (201 to 204)
+     * @throws NullPointerException {@code data} is null
+     * @throws QuvinLoadException no library could be loaded; the message says what was tried
+     */
+    public static byte[] render(String data) throws IOException {
+        return render(data, 300, 0);
+    }
+
+    /**
+     * The bar code for the element string (91) + {@code data} + its check digit, as the bytes
+     * of the BMP file {@link #ean128(String, String, int, int)} writes for the same arguments.
+     * The library writes it into a private temporary, read back and gone before this returns,
+     * error or not: on Linux a memory file (memfd_create) that no other process sees, elsewhere a
+     * temporary file that is deleted. Arguments the library refuses are refused before any
+     * temporary is made. Calls from several threads at once are safe.
+     *
+     * @param data 41 digits
+     * @param resolution 300, 400, 600 or 1200
+     * @param fineMode at 600: 0 the standard image, 1 the fine image with bar reduction, any
+     *     other value the fine image without it; ignored at the other resolutions
+     * @return the image file's bytes
+     * @throws QuvinArgumentException the library refused the data or the resolution (102, 110),
+     *     or the data holds a NUL (102)
+     * @throws QuvinWriteException the image could not be written to its temporary (201 to 204)
+     * @throws NullPointerException {@code data} is null
+     * @throws QuvinLoadException no library could be loaded; the message says what was tried
+     */
+    public static byte[] render(String data, int resolution, int fineMode) throws IOException {
+        Objects.requireNonNull(data, "data");
+        refuseNul("DATA", data);
+        // The library checks every argument before it opens the file, and opening the empty path
+        // fails without touching anything: a refusal comes back here before any temporary exists.
+        int code = library().EAN128(LAYOUT_CODE, data, "", resolution, fineMode);
+        if (code != 0 && code < 200) {
+            throw new QuvinArgumentException(code, Refusals.of(code, data, resolution));
+        }
+        if (Platform.isLinux()) {
+            return renderInMemory(data, resolution, fineMode);
+        }
+        Path file = Files.createTempFile("quvin-", ".bmp");
+        try {
+            ean128(data, file.toString(), resolution, fineMode);
+            return Files.readAllBytes(file);
+        } finally {
+            Files.deleteIfExists(file);
+        }
+    }
+
+    private static byte[] renderInMemory(String data, int resolution, int fineMode)
+            throws IOException {
+        final int closeOnExec = 1;   // MFD_CLOEXEC: a program this process starts never holds it
+        CLibrary libc = c();
+        int descriptor = libc.memfd_create("quvin.bmp", closeOnExec);
+        if (descriptor < 0) {
+            int error = Native.getLastError();
+            throw new IOException("memfd_create: " + reason(error));
+        }
+        try {
+            // The library opens the memory file by its name in /proc, as a second description
+            // with its own offset; the image is then read from offset 0 through this one.
+            ean128(data, "/proc/self/fd/" + descriptor, resolution, fineMode);
+            ByteArrayOutputStream image = new ByteArrayOutputStream();
+            byte[] buffer = new byte[16384];
+            while (true) {
+                long read = libc.pread(descriptor, buffer, new NativeLong(buffer.length),
+                                       new NativeLong(image.size())).longValue();
+                if (read < 0) {
+                    throw new IOException("reading the image back: " + reason(Native.getLastError()));
+                }
+                if (read == 0) {
+                    return image.toByteArray();
+                }
+                image.write(buffer, 0, (int) read);
+            }
+        } finally {
+            libc.close(descriptor);
+        }
+    }
+
+    private static void refuseNul(String argument, String text) {
+        String nul = Refusals.nul(argument, text);
+        if (nul != null) {
+            throw new QuvinArgumentException(102, nul);
+        }
     }
 
     /**
@@ -122,6 +226,13 @@ public final class Quvin {
         }
     }
 
+    private static synchronized CLibrary c() {
+        if (c == null) {
+            c = Native.load(Platform.C_LIBRARY_NAME, CLibrary.class);
+        }
+        return c;
+    }
+
     static String describe(int code) {
         return "EAN128 returned " + code + " (" + meaning(code) + ")";
     }
@@ -136,49 +247,14 @@ public final class Quvin {
             return length > 0 ? new String(text, 0, length, Charset.defaultCharset()).trim()
                               : "error " + systemError;
         }
-        Pointer text = Native.load(Platform.C_LIBRARY_NAME, CLibrary.class).strerror(systemError);
+        Pointer text = c().strerror(systemError);
         return text == null ? "error " + systemError : text.getString(0);
     }
 
     private static synchronized QuvinLibrary library() {
-        if (library != null) {
-            return library;
+        if (library == null) {
+            library = Loader.load();
         }
-        // EAN128 is __stdcall on 32-bit Windows, which JNA calls ALT_CONVENTION; elsewhere JNA
-        // refuses that convention.
-        Map<String, Object> options = Platform.isWindows() && !Platform.is64Bit()
-                ? Collections.<String, Object>singletonMap(Library.OPTION_CALLING_CONVENTION,
-                                                           Function.ALT_CONVENTION)
-                : Collections.<String, Object>emptyMap();
-        String named = System.getenv("QUVIN_LIBRARY");
-        if (named != null && !named.isEmpty()) {
-            String file = new File(named).getAbsolutePath();
-            try {
-                return library = Native.load(file, QuvinLibrary.class, options);
-            } catch (UnsatisfiedLinkError e) {
-                throw new UnsatisfiedLinkError("QUVIN_LIBRARY=" + file + " did not load: "
-                                               + e.getMessage());
-            }
-        }
-        StringBuilder tried = new StringBuilder("QUVIN_LIBRARY is not set");
-        String resource = "quvin/" + Platform.RESOURCE_PREFIX + "/"
-                + (Platform.isWindows() ? "quvin.dll" : "quvin.so");
-        ClassLoader loader = Quvin.class.getClassLoader();
-        if (loader != null && loader.getResource(resource) != null) {
-            try {
-                File file = Native.extractFromResourcePath("/" + resource, loader);
-                return library = Native.load(file.getAbsolutePath(), QuvinLibrary.class, options);
-            } catch (IOException | UnsatisfiedLinkError e) {
-                tried.append("; the jar's " + resource + " did not load: " + e.getMessage());
-            }
-        } else {
-            tried.append("; the class path holds no " + resource);
-        }
-        try {
-            return library = Native.load("quvin", QuvinLibrary.class, options);
-        } catch (UnsatisfiedLinkError e) {
-            throw new UnsatisfiedLinkError(tried + "; the name \"quvin\" ("
-                    + System.mapLibraryName("quvin") + ") did not load: " + e.getMessage());
-        }
+        return library;
     }
 }
