@@ -11,8 +11,9 @@
 #   - MSVC: tests/hosts/msvc_host.c compiled by clang in MSVC mode and linked by
 #     lld-link against the build's quvin.lib (what the zips hold) and a
 #     kernel32 import library made here, with no C library.
-# Each program checks its own results and writes the three layouts, which
-# must equal the Linux command's files byte for byte.
+# Each program checks its own results (the C++ and Pascal programs also the
+# image in memory and every refusal of tests/support/refusals.tsv) and writes
+# the three layouts, which must equal the Linux command's files byte for byte.
 #
 # Where a compiler or wine is missing the step says so and skips; under
 # CI=true it fails instead.
@@ -110,9 +111,10 @@ for arch in x86_64 i686; do
   run=$work/run-$arch
   echo "== $arch quvin.dll"
   mkdir "$run/cpp" "$run/pascal" "$run/msvc"
-  in_wine "$arch" cpp binding_test.exe cpp
+  cp tests/support/refusals.tsv "$run/"
+  in_wine "$arch" cpp binding_test.exe cpp refusals.tsv
   same_layouts "$run/cpp" "$arch: the C++ binding"
-  (unset QUVIN_LIBRARY; in_wine "$arch" pascal unit_test.exe pascal)
+  (unset QUVIN_LIBRARY; in_wine "$arch" pascal unit_test.exe pascal refusals.tsv)
   same_layouts "$run/pascal" "$arch: the Pascal unit"
   QUVIN_LIBRARY=no-such-quvin.dll in_wine "$arch" pascal-bad-library unit_test.exe load-error \
                                           no-such-quvin.dll

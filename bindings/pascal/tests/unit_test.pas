@@ -51,7 +51,7 @@ const
 
 var
   Failures: Integer = 0;
-  OutDir: string;
+  OutDir, Table: string;
   Arg: Integer;
 
 procedure Check(Ok: Boolean; const What: string);
@@ -387,8 +387,9 @@ begin
       InMemory;
       if ParamCount = 2 then
       begin
+        Table := ExpandFileName(ParamStr(2));
         SetCurrentDir(OutDir);
-        Refusals(ParamStr(2));
+        Refusals(Table);
       end;
     except
       on E: Exception do
