@@ -25,6 +25,11 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#  include <sys/resource.h>
+#  include <unistd.h>
+#endif
+
 namespace {
 
 int failures = 0;
@@ -192,6 +197,40 @@ void refusals(const std::filesystem::path &out, const char *table)
 }
 
 #ifdef __linux__
+// With no descriptor left to the process, render cannot make its
+// temporary: good arguments give that write error, bad ones are refused
+// first, as argument errors.
+void noDescriptorLeft()
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowest = ::dup(0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &none);
+    std::string good, bad;
+    try {
+        quvin::render(EXAMPLE_DATA);
+        good = "no exception";
+    } catch (const quvin::write_error &e) {
+        if (e.code() != 201 || e.reason() != std::errc::too_many_files_open)
+            good = e.what();
+    } catch (const std::exception &e) {
+        good = e.what();
+    }
+    try {
+        quvin::render(EXAMPLE_DATA, 301);
+        bad = "no exception";
+    } catch (const quvin::argument_error &) {
+    } catch (const std::exception &e) {
+        bad = e.what();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    check(good.empty(), "render with no descriptor left: " + good);
+    check(bad.empty(), "render of resolution 301 with no descriptor left: " + bad);
+}
+
 std::size_t openDescriptors()
 {
     std::size_t n = 0;
@@ -249,6 +288,7 @@ void inMemory(const std::filesystem::path &out)
         thread.join();
     check(wrong == 0, std::to_string(wrong) + " renders from 8 threads went wrong");
 #ifdef __linux__
+    noDescriptorLeft();
     check(openDescriptors() == descriptors, "render left " + std::to_string(openDescriptors() - descriptors) +
                                                 " descriptors open");
 #endif
