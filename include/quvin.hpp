@@ -359,12 +359,12 @@ inline std::vector<unsigned char> render(std::string_view data, int resolution =
     // A name no other call uses: the process, the thread, a counter and a
     // random number.
     static std::atomic<unsigned long long> counter{0};
-    std::random_device random;
+    std::random_device entropy;
     const auto thread = std::hash<std::thread::id>()(std::this_thread::get_id());
     const std::filesystem::path temporary =
         std::filesystem::temp_directory_path() /
         ("quvin-" + std::to_string(::_getpid()) + "-" + std::to_string(thread % 100000) + "-" +
-         std::to_string(++counter) + "-" + std::to_string(random()) + ".bmp");
+         std::to_string(++counter) + "-" + std::to_string(entropy()) + ".bmp");
     const std::string file = temporary.string();
     struct remover {
         const std::filesystem::path &target;

@@ -7,7 +7,8 @@
 #     quvin.hpp compiled with <windows.h> before and after it;
 #   - Free Pascal: bindings/pascal/tests/unit_test.pas built for win64 and
 #     win32 (tests/scripts/fpc_windows.sh), finding quvin.dll by its name,
-#     and once with a QUVIN_LIBRARY that does not load;
+#     with a QUVIN_LIBRARY that names no file and one that names the DLL of
+#     the other bitness (the load error must say so);
 #   - MSVC: tests/hosts/msvc_host.c compiled by clang in MSVC mode and linked by
 #     lld-link against the build's quvin.lib (what the zips hold) and a
 #     kernel32 import library made here, with no C library.
@@ -117,7 +118,16 @@ for arch in x86_64 i686; do
   (unset QUVIN_LIBRARY; in_wine "$arch" pascal unit_test.exe pascal refusals.tsv)
   same_layouts "$run/pascal" "$arch: the Pascal unit"
   QUVIN_LIBRARY=no-such-quvin.dll in_wine "$arch" pascal-bad-library unit_test.exe load-error \
-                                          no-such-quvin.dll
+                                          "no-such-quvin.dll is not where the system's loader looks"
+  # The DLL of the other bitness: the unit reads the reason from its PE header.
+  case $arch in
+    x86_64) other=i686 built=x86 this=x86-64 ;;
+    i686) other=x86_64 built=x86-64 this=x86 ;;
+  esac
+  mkdir -p "$run/other"
+  cp "$work/$other/quvin.dll" "$run/other/"
+  QUVIN_LIBRARY='other\quvin.dll' in_wine "$arch" pascal-other-bitness unit_test.exe load-error \
+    "other\quvin.dll is built for $built; this process is $this"
   (cd "$run/msvc" && timeout 300 wine ../msvc_host.exe >../msvc.log 2>&1) ||
     { tr -d '\r' <"$run/msvc.log" >&2; fail "$arch: msvc_host.exe failed"; }
   tr -d '\r' <"$run/msvc.log"
