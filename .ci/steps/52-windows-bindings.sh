@@ -7,12 +7,14 @@
 #     quvin.hpp compiled with <windows.h> before and after it;
 #   - Free Pascal: bindings/pascal/tests/unit_test.pas built for win64 and
 #     win32 (tests/scripts/fpc_windows.sh), finding quvin.dll by its name,
-#     and once with a QUVIN_LIBRARY that does not load;
+#     with a QUVIN_LIBRARY that names no file and one that names the DLL of
+#     the other bitness (the load error must say so);
 #   - MSVC: tests/hosts/msvc_host.c compiled by clang in MSVC mode and linked by
 #     lld-link against the build's quvin.lib (what the zips hold) and a
 #     kernel32 import library made here, with no C library.
-# Each program checks its own results and writes the three layouts, which
-# must equal the Linux command's files byte for byte.
+# Each program checks its own results (the C++ and Pascal programs also the
+# image in memory and every refusal of tests/support/refusals.tsv) and writes
+# the three layouts, which must equal the Linux command's files byte for byte.
 #
 # Where a compiler or wine is missing the step says so and skips; under
 # CI=true it fails instead.
@@ -110,12 +112,22 @@ for arch in x86_64 i686; do
   run=$work/run-$arch
   echo "== $arch quvin.dll"
   mkdir "$run/cpp" "$run/pascal" "$run/msvc"
-  in_wine "$arch" cpp binding_test.exe cpp
+  cp tests/support/refusals.tsv "$run/"
+  in_wine "$arch" cpp binding_test.exe cpp refusals.tsv
   same_layouts "$run/cpp" "$arch: the C++ binding"
-  (unset QUVIN_LIBRARY; in_wine "$arch" pascal unit_test.exe pascal)
+  (unset QUVIN_LIBRARY; in_wine "$arch" pascal unit_test.exe pascal refusals.tsv)
   same_layouts "$run/pascal" "$arch: the Pascal unit"
   QUVIN_LIBRARY=no-such-quvin.dll in_wine "$arch" pascal-bad-library unit_test.exe load-error \
-                                          no-such-quvin.dll
+                                          "no-such-quvin.dll is not where the system's loader looks"
+  # The DLL of the other bitness: the unit reads the reason from its PE header.
+  case $arch in
+    x86_64) other=i686 built=x86 this=x86-64 ;;
+    i686) other=x86_64 built=x86-64 this=x86 ;;
+  esac
+  mkdir -p "$run/other"
+  cp "$work/$other/quvin.dll" "$run/other/"
+  QUVIN_LIBRARY='other\quvin.dll' in_wine "$arch" pascal-other-bitness unit_test.exe load-error \
+    "other\quvin.dll is built for $built; this process is $this"
   (cd "$run/msvc" && timeout 300 wine ../msvc_host.exe >../msvc.log 2>&1) ||
     { tr -d '\r' <"$run/msvc.log" >&2; fail "$arch: msvc_host.exe failed"; }
   tr -d '\r' <"$run/msvc.log"

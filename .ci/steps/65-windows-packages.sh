@@ -4,7 +4,9 @@
 # MinGW-w64 builds. Each must hold exactly the expected files in one folder,
 # its DLL and command of the right bitness, its text files with CR LF line
 # ends, its quvin.bas the VBA README's declarations and routines, its
-# quvin.lib an import library of its bitness; and the quvin.exe of
+# quvin.lib an import library of its bitness, its bindings' Windows parts
+# (quvin.pas, Quvin.cs, the PHP package under php/) the files of the
+# checkout; and the quvin.exe of
 # each, run under wine from the unpacked folder with its own quvin.dll, must
 # write every layout byte for byte as the Linux command does.
 #
@@ -30,6 +32,18 @@ mkdir -p "$work/linux-files"
 # ---- What the Linux command writes ----
 reference_labels "$work/linux" "$work/linux-files"
 
+# The bindings' Windows parts, each the checkout's file at this path in the zip.
+declare -A binding_source=([quvin.pas]=bindings/pascal/quvin.pas [Quvin.cs]=bindings/dotnet/Quvin.cs
+                           [php/composer.json]=bindings/php/composer.json
+                           [php/README.md]=bindings/php/README.md)
+for php in bindings/php/src/*.php; do
+  binding_source[php/src/${php##*/}]=$php
+done
+mapfile -t bindings < <(printf '%s\n' "${!binding_source[@]}" | sort)
+# Where the version is a generated header of its own, the zip holds it.
+version_header=()
+[ -f include/quvin_version.h.in ] && version_header=(quvin_version.h)
+
 # The VBA README's declarations (bindings/vba/README.md): every Declare line of its vba blocks.
 readme_declares=$(awk '/^```vba/ { vba = 1; next } /^```/ { vba = 0 } vba && /Declare /' bindings/vba/README.md)
 [ "$(grep -c . <<<"$readme_declares")" -ge 2 ] || fail "bindings/vba/README.md shows no Declare lines"
@@ -54,7 +68,8 @@ for bits in 64 32; do
   # ---- The file list ----
   listed=$(cmake -E tar tf "$zip" | sed 's:/$::' | sort)
   expected=$(printf "$name/%s\n" LICENSE.txt README.txt libquvin.dll.a quvin.bas quvin.def \
-                                  quvin.dll quvin.exe quvin.h quvin.hpp quvin.lib quvin_version.h | sort)
+                                  quvin.dll quvin.exe quvin.h quvin.hpp quvin.lib "${version_header[@]}" \
+                                  "${bindings[@]}" php php/src | sort)
   if [ "$listed" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$listed") || true
     fail "$name.zip does not hold the expected files (- expected, + in the zip)"
@@ -80,6 +95,9 @@ for bits in 64 32; do
     if LC_ALL=C grep -q -P '[^\x00-\x7F]' "$folder/$text"; then
       fail "$name/$text has bytes outside ASCII"
     fi
+  done
+  for part in "${bindings[@]}"; do
+    cmp "$folder/$part" "${binding_source[$part]}" || fail "$name/$part is not ${binding_source[$part]}"
   done
   bas=$(tr -d '\r' <"$folder/quvin.bas")
   head -1 <<<"$bas" | grep -qx 'Attribute VB_Name = "Quvin"' || fail "quvin.bas does not name its module"

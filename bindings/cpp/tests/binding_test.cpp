@@ -1,25 +1,34 @@
 // SPDX-License-Identifier: MIT
 // quvin.hpp against the library it is linked with, on Linux and under wine.
 //
-//   binding_test OUTDIR
+//   binding_test OUTDIR [REFUSALS]
 //
 // Writes the three layouts to OUTDIR/standard.bmp, fine-reduced.bmp and
 // fine.bmp (the caller compares them with the quvin command's files), checks
-// the exception of each kind of failure, and has 8 threads write labels at
-// once, each file compared with the one written alone. Prints one line per
-// failed check and exits 1 if there was any.
+// the exception of each kind of failure, has 8 threads write labels at once,
+// each file compared with the one written alone, and renders each layout in
+// memory, from 8 threads too, leaving no file and no descriptor behind.
+// With REFUSALS (tests/support/refusals.tsv), every row of it must be
+// refused by ean128 and render with its code and message, before a file is
+// touched. Prints one line per failed check and exits 1 if there was any.
 #include "quvin.hpp"
 
 #include "support/example.h"
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#  include <sys/resource.h>
+#  include <unistd.h>
+#endif
 
 namespace {
 
@@ -75,24 +84,9 @@ void layoutsAndArguments(const std::filesystem::path &out)
 
     const std::string data = EXAMPLE_DATA;
     const auto bad = out / "bad.bmp";
-    const std::string m102 = "EAN128 returned 102 (an argument is not accepted)";
-    const std::string m110 = "EAN128 returned 110 (a data pair is not two digits)";
-    expectThrows<quvin::argument_error>("resolution 500", [&] { quvin::ean128(data, bad, 500); },
-                                        102, m102);
-    expectThrows<quvin::argument_error>("40 characters", [&] { quvin::ean128(data.substr(1), bad); },
-                                        102, m102);
-    expectThrows<quvin::argument_error>("42 characters", [&] { quvin::ean128(data + "0", bad); },
-                                        102, m102);
-    expectThrows<quvin::argument_error>(
-        "a NUL inside the data", [&] { quvin::ean128(std::string_view("1\0" "345", 5), bad); }, 102, m102);
     expectThrows<quvin::argument_error>("a null pointer as data",
                                         [&] { quvin::ean128(static_cast<const char *>(nullptr), bad); },
-                                        102, m102);
-    expectThrows<quvin::argument_error>(
-        "a NUL inside the path",
-        [&] { quvin::ean128(data, std::string("bad.bmp\0other", 13)); }, 102, m102);
-    expectThrows<quvin::argument_error>("the pair 1A", [&] { quvin::ean128("1A" + data.substr(2), bad); },
-                                        110, m110);
+                                        102, "DATA is a null pointer (error 102: an argument is not accepted)");
     check(!std::filesystem::exists(bad), "a refused call created " + bad.string());
     // 101 cannot come from ean128, which always passes the one layout code;
     // it is an argument_error like the others.
@@ -142,6 +136,165 @@ void writeErrors(const std::filesystem::path &out)
     }
 }
 
+// The table's rows: code, data, path, resolution and message; "\\0" in the
+// data and the path stands for a NUL.
+struct Refusal {
+    int code;
+    std::string data, path;
+    int resolution;
+    std::string message;
+};
+
+std::string withNuls(std::string field)
+{
+    for (std::size_t at; (at = field.find("\\0")) != std::string::npos;)
+        field.replace(at, 2, 1, '\0');
+    return field;
+}
+
+std::vector<Refusal> readRefusals(const char *table)
+{
+    std::ifstream in(table);
+    check(bool(in), std::string("cannot read ") + table);
+    std::vector<Refusal> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        check(fields.size() == 5, "not five fields: " + line);
+        if (fields.size() == 5)
+            rows.push_back({std::stoi(fields[0]), withNuls(fields[1]), withNuls(fields[2]),
+                            std::stoi(fields[3]), fields[4]});
+    }
+    check(!rows.empty(), std::string("no rows in ") + table);
+    return rows;
+}
+
+// Each refusal of the table, from ean128 (with the path as it stands, in
+// OUTDIR) and from render (which has no path), before any file is made.
+void refusals(const std::filesystem::path &out, const char *table)
+{
+    const auto rows = readRefusals(table);
+    std::filesystem::current_path(out);
+    for (const Refusal &row : rows) {
+        const std::string what = "'" + row.message + "'";
+        expectThrows<quvin::argument_error>(
+            "ean128: " + what, [&] { quvin::ean128(row.data, row.path, row.resolution); }, row.code,
+            row.message);
+        if (row.path.find('\0') == std::string::npos)
+            expectThrows<quvin::argument_error>(
+                "render: " + what, [&] { quvin::render(row.data, row.resolution); }, row.code, row.message);
+        std::error_code ignored;
+        for (const auto &entry : std::filesystem::directory_iterator(".", ignored))
+            check(entry.path().filename().string().rfind("label", 0) != 0 &&
+                      entry.path().filename().string().rfind("a", 0) != 0,
+                  "a refused call made " + entry.path().string());
+    }
+}
+
+#ifdef __linux__
+// With no descriptor left to the process, render cannot make its
+// temporary: good arguments give that write error, bad ones are refused
+// first, as argument errors.
+void noDescriptorLeft()
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowest = ::dup(0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &none);
+    std::string good, bad;
+    try {
+        quvin::render(EXAMPLE_DATA);
+        good = "no exception";
+    } catch (const quvin::write_error &e) {
+        if (e.code() != 201 || e.reason() != std::errc::too_many_files_open)
+            good = e.what();
+    } catch (const std::exception &e) {
+        good = e.what();
+    }
+    try {
+        quvin::render(EXAMPLE_DATA, 301);
+        bad = "no exception";
+    } catch (const quvin::argument_error &) {
+    } catch (const std::exception &e) {
+        bad = e.what();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    check(good.empty(), "render with no descriptor left: " + good);
+    check(bad.empty(), "render of resolution 301 with no descriptor left: " + bad);
+}
+
+std::size_t openDescriptors()
+{
+    std::size_t n = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+#endif
+
+// Files of the binding's own left in the temporary folder (none on Linux,
+// where the temporary is a memory file).
+std::size_t temporaries()
+{
+    std::size_t n = 0;
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ignored))
+        n += entry.path().filename().string().rfind("quvin-", 0) == 0;
+    return n;
+}
+
+// render gives the bytes of the file ean128 writes, from one thread and from
+// 8 at once, and leaves neither a descriptor nor a file behind.
+void inMemory(const std::filesystem::path &out)
+{
+#ifdef __linux__
+    const std::size_t descriptors = openDescriptors();
+#endif
+    const std::size_t files = temporaries();
+    for (const Layout &layout : layouts) {
+        const auto bytes = quvin::render(EXAMPLE_DATA, layout.resolution, layout.fineMode);
+        const auto file = contents(out / (std::string(layout.name) + ".bmp"));
+        check(std::vector<char>(bytes.begin(), bytes.end()) == file,
+              std::string("render differs from the file of ") + layout.name);
+    }
+    check(quvin::render(EXAMPLE_DATA) == quvin::render(EXAMPLE_DATA, 300, 0),
+          "render(data) differs from resolution 300, fine mode 0");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> running;
+    const auto fine = quvin::render(EXAMPLE_DATA, 600, 1);
+    for (int t = 0; t < 8; ++t)
+        running.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                if (quvin::render(EXAMPLE_DATA, 600, 1) != fine)
+                    ++wrong;
+                try {
+                    quvin::render(EXAMPLE_DATA, 301);
+                    ++wrong;
+                } catch (const quvin::argument_error &) {
+                }
+            }
+        });
+    for (std::thread &thread : running)
+        thread.join();
+    check(wrong == 0, std::to_string(wrong) + " renders from 8 threads went wrong");
+#ifdef __linux__
+    noDescriptorLeft();
+    check(openDescriptors() == descriptors, "render left " + std::to_string(openDescriptors() - descriptors) +
+                                                " descriptors open");
+#endif
+    check(temporaries() == files, "render left a file in " + std::filesystem::temp_directory_path().string());
+}
+
 // 8 threads, each writing every layout into files of its own, many times:
 // each file must be what the call made alone wrote.
 void threads(const std::filesystem::path &out)
@@ -177,8 +330,8 @@ void threads(const std::filesystem::path &out)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: binding_test OUTDIR\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: binding_test OUTDIR [REFUSALS]\n", stderr);
         return 2;
     }
     const std::filesystem::path out = argv[1];
@@ -186,12 +339,15 @@ int main(int argc, char **argv)
         layoutsAndArguments(out);
         writeErrors(out);
         threads(out);
+        inMemory(out);
+        std::remove((out / "defaults.bmp").string().c_str());
+        if (argc == 3)
+            refusals(out, argv[2]);
     } catch (const std::exception &e) {
         check(false, std::string("unexpected exception: ") + e.what());
     }
-    std::remove((out / "defaults.bmp").string().c_str());
     if (failures != 0)
         return 1;
-    std::puts("quvin.hpp: the layouts written, every error as its exception, 8 threads at once");
+    std::puts("quvin.hpp: the layouts written, every error as its exception, 8 threads at once, in memory too");
     return 0;
 }

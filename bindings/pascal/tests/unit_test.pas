@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 { The unit quvin against the library it loads, on Linux and under wine.
 
-    unit_test OUTDIR
+    unit_test OUTDIR [REFUSALS]
       writes the three layouts to OUTDIR/standard.bmp, fine-reduced.bmp and
       fine.bmp (the caller compares them with the quvin command's files),
-      checks the exception of each kind of failure, and has 8 threads write
-      labels at once, each file compared with the one written alone;
-    unit_test load-error TEXT
-      the first call must raise EQuvinLoadError whose message holds TEXT.
+      checks the exception of each kind of failure, has 8 threads write
+      labels at once, each file compared with the one written alone, and
+      renders each layout in memory, from 8 threads too, leaving no file and
+      no descriptor behind; with REFUSALS (tests/support/refusals.tsv) every
+      row of it must be refused by WriteEan128 and RenderEan128 with its code
+      and message, no file touched;
+    unit_test load-error TEXT...
+      the first call must raise EQuvinLoadError whose message holds each TEXT.
 
   Prints one line per failed check and exits 1 if there was any. }
 program unit_test;
@@ -47,7 +51,8 @@ const
 
 var
   Failures: Integer = 0;
-  OutDir: string;
+  OutDir, Table: string;
+  Arg: Integer;
 
 procedure Check(Ok: Boolean; const What: string);
 begin
@@ -109,15 +114,7 @@ begin
         'WriteEan128(Data, Path) differs from resolution 300, fine mode 0');
   DeleteFile(OutDir + Separator + 'defaults.bmp');
 
-  ExpectError('resolution 500', Example, OutDir + Separator + 'bad.bmp', 500, 102,
-              'EAN128 returned 102 (an argument is not accepted)');
-  ExpectError('40 characters', Copy(Example, 2, 40), OutDir + Separator + 'bad.bmp', 300, 102,
-              'EAN128 returned 102 (an argument is not accepted)');
-  ExpectError('a NUL inside the path', Example, OutDir + Separator + 'bad.bmp'#0'x', 300, 102,
-              'EAN128 returned 102 (an argument is not accepted)');
-  ExpectError('the pair 1A', '1A' + Copy(Example, 3, 39), OutDir + Separator + 'bad.bmp', 300, 110,
-              'EAN128 returned 110 (a data pair is not two digits)');
-  Check(not FileExists(OutDir + Separator + 'bad.bmp'), 'a refused call created bad.bmp');
+  Check(QuvinVersion <> '', 'no QuvinVersion');
 
   Missing := OutDir + Separator + 'no-such-folder' + Separator + 'x.bmp';
   try
@@ -188,6 +185,159 @@ begin
       end;
 end;
 
+{ The table's rows, tab-separated: code, data, path, resolution, message;
+  '\0' in the data and the path stands for a NUL. }
+function WithNuls(const Field: string): AnsiString;
+begin
+  Result := AnsiString(StringReplace(Field, '\0', #0, [rfReplaceAll]));
+end;
+
+procedure Refusals(const Table: string);
+var
+  Lines, Fields: TStringList;
+  I, Rows: Integer;
+  Data, Path: AnsiString;
+  Message: string;
+  Code, Resolution: Int32;
+begin
+  Lines := TStringList.Create;
+  Fields := TStringList.Create;
+  try
+    Lines.LoadFromFile(Table);
+    Fields.Delimiter := #9;
+    Fields.StrictDelimiter := True;
+    Rows := 0;
+    for I := 0 to Lines.Count - 1 do
+    begin
+      if (Lines[I] = '') or (Lines[I][1] = '#') then
+        Continue;
+      Fields.DelimitedText := Lines[I];
+      Check(Fields.Count = 5, 'not five fields: ' + Lines[I]);
+      if Fields.Count <> 5 then
+        Continue;
+      Inc(Rows);
+      Code := StrToInt(Fields[0]);
+      Data := WithNuls(Fields[1]);
+      Path := WithNuls(Fields[2]);
+      Resolution := StrToInt(Fields[3]);
+      Message := Fields[4];
+      ExpectError('WriteEan128 ''' + Message + '''', Data, Path, Resolution, Code, Message);
+      if Pos(#0, Path) = 0 then
+        try
+          RenderEan128(Data, Resolution);
+          Check(False, 'RenderEan128 ''' + Message + ''': no exception');
+        except
+          on E: EQuvinError do
+            Check((E.Code = Code) and (E.Message = Message),
+                  'RenderEan128 ''' + Message + ''': ' + IntToStr(E.Code) + ' ''' + E.Message + '''');
+        end;
+      Check(not FileExists(Path) and not FileExists('a'), 'a refused call wrote ' + string(Path));
+    end;
+    Check(Rows > 0, 'no rows in ' + Table);
+  finally
+    Fields.Free;
+    Lines.Free;
+  end;
+end;
+
+{ Open descriptors of this process (Linux), -1 elsewhere. }
+function OpenDescriptors: Integer;
+var
+  Found: TSearchRec;
+begin
+  Result := -1;
+{$IFDEF LINUX}
+  Result := 0;
+  if FindFirst('/proc/self/fd/*', faAnyFile, Found) = 0 then
+  begin
+    repeat
+      if (Found.Name <> '.') and (Found.Name <> '..') then
+        Inc(Result);
+    until FindNext(Found) <> 0;
+    FindClose(Found);
+  end;
+{$ENDIF}
+end;
+
+{ Files the unit left in the temporary folder. }
+function Temporaries: Integer;
+var
+  Found: TSearchRec;
+begin
+  Result := 0;
+  if FindFirst(IncludeTrailingPathDelimiter(GetTempDir) + '*', faAnyFile, Found) = 0 then
+  begin
+    repeat
+      if (Pos('qvn', Found.Name) = 1) or (Pos('quvin-', Found.Name) = 1) then
+        Inc(Result);
+    until FindNext(Found) <> 0;
+    FindClose(Found);
+  end;
+end;
+
+function AsString(const Bytes: TBytes): RawByteString;
+begin
+  SetLength(Result, Length(Bytes));
+  if Length(Bytes) > 0 then
+    Move(Bytes[0], Result[1], Length(Bytes));
+end;
+
+type
+  TRenderer = class(TThread)
+  protected
+    procedure Execute; override;
+  public
+    Wrong: Integer;
+    Expected: RawByteString;
+  end;
+
+procedure TRenderer.Execute;
+var
+  Round: Integer;
+begin
+  for Round := 1 to Rounds do
+  begin
+    if AsString(RenderEan128(Example, 600, 1)) <> Expected then
+      Inc(Wrong);
+    try
+      RenderEan128(Example, 301);
+      Inc(Wrong);
+    except
+      on E: EQuvinError do ;
+    end;
+  end;
+end;
+
+procedure InMemory;
+var
+  I, Descriptors, Files: Integer;
+  Renderers: array[0..7] of TRenderer;
+begin
+  Descriptors := OpenDescriptors;
+  Files := Temporaries;
+  for I := Low(Layouts) to High(Layouts) do
+    Check(AsString(RenderEan128(Example, Layouts[I].Resolution, Layouts[I].FineMode)) =
+          Contents(OutDir + Separator + Layouts[I].Name + '.bmp'),
+          'RenderEan128 differs from the file of ' + Layouts[I].Name);
+  Check(AsString(RenderEan128(Example)) = AsString(RenderEan128(Example, 300, 0)),
+        'RenderEan128(Data) differs from resolution 300, fine mode 0');
+  for I := Low(Renderers) to High(Renderers) do
+  begin
+    Renderers[I] := TRenderer.Create(True);
+    Renderers[I].Expected := Contents(OutDir + Separator + 'fine-reduced.bmp');
+    Renderers[I].Start;
+  end;
+  for I := Low(Renderers) to High(Renderers) do
+  begin
+    Renderers[I].WaitFor;
+    Check(Renderers[I].Wrong = 0, 'renderer ' + IntToStr(I) + ': ' + IntToStr(Renderers[I].Wrong) + ' wrong');
+    Renderers[I].Free;
+  end;
+  Check(OpenDescriptors = Descriptors, 'RenderEan128 left ' + IntToStr(OpenDescriptors - Descriptors) +
+                                       ' descriptors open');
+  Check(Temporaries = Files, 'RenderEan128 left a file in ' + GetTempDir);
+end;
+
 procedure Threads;
 var
   Writers: array[0..7] of TWriter;
@@ -214,25 +364,33 @@ begin
 end;
 
 begin
-  if (ParamCount = 2) and (ParamStr(1) = 'load-error') then
+  if (ParamCount >= 2) and (ParamStr(1) = 'load-error') then
   begin
     try
       WriteEan128(Example, 'never.bmp');
       Check(False, 'the library loaded');
     except
       on E: EQuvinLoadError do
-        Check(Pos(ParamStr(2), E.Message) > 0, 'the message does not name ' + ParamStr(2) + ': ' +
-                                               E.Message);
+        for Arg := 2 to ParamCount do
+          Check(Pos(ParamStr(Arg), E.Message) > 0, 'the message does not say ''' + ParamStr(Arg) +
+                                                   ''': ' + E.Message);
       on E: Exception do
         Check(False, 'another exception: ' + E.ClassName + ' ' + E.Message);
     end;
   end
-  else if ParamCount = 1 then
+  else if (ParamCount = 1) or (ParamCount = 2) then
   begin
     OutDir := ParamStr(1);
     try
       LayoutsAndErrors;
       Threads;
+      InMemory;
+      if ParamCount = 2 then
+      begin
+        Table := ExpandFileName(ParamStr(2));
+        SetCurrentDir(OutDir);
+        Refusals(Table);
+      end;
     except
       on E: Exception do
         Check(False, 'unexpected exception: ' + E.ClassName + ' ' + E.Message);
@@ -240,7 +398,7 @@ begin
   end
   else
   begin
-    WriteLn(ErrOutput, 'usage: unit_test OUTDIR | unit_test load-error TEXT');
+    WriteLn(ErrOutput, 'usage: unit_test OUTDIR [REFUSALS] | unit_test load-error TEXT...');
     Halt(2);
   end;
   if Failures > 0 then

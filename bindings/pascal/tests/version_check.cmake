@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+# cmake -DUNIT=quvin.pas -DHEADERS="quvin.h;..." -P version_check.cmake
+# The unit's QuvinVersion is the library's version: QUVIN_VERSION_MAJOR,
+# _MINOR and _PATCH as the headers define them (those of HEADERS that exist).
+string(REPLACE "|" ";" HEADERS "${HEADERS}")
+set(text "")
+foreach(header IN LISTS HEADERS)
+  if(EXISTS "${header}")
+    file(READ "${header}" content)
+    string(APPEND text "${content}")
+  endif()
+endforeach()
+foreach(part MAJOR MINOR PATCH)
+  if(NOT text MATCHES "#define QUVIN_VERSION_${part} ([0-9]+)")
+    message(FATAL_ERROR "no QUVIN_VERSION_${part} in ${HEADERS}")
+  endif()
+  list(APPEND version ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN version "." version)
+file(STRINGS "${UNIT}" line REGEX "^  QuvinVersion = ")
+if(NOT line MATCHES "^  QuvinVersion = '([^']*)'")
+  message(FATAL_ERROR "${UNIT} has no line \"  QuvinVersion = '...';\"")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL version)
+  message(FATAL_ERROR "${UNIT}: QuvinVersion is '${CMAKE_MATCH_1}', the library's version is ${version}")
+endif()
+message(STATUS "QuvinVersion = '${version}'")
