@@ -10,8 +10,9 @@ quvin-VERSION-py3-none-TAG.whl whose WHEEL file says Root-Is-Purelib false
 and Tag py3-none-TAG; whose RECORD lists every other file of it with its
 sha256 and size; which holds the package and one library, quvin.dll for a
 Windows tag and quvin.so for a manylinux one, built for the platform the tag
-names (tests/support/library_machine.py); and whose manylinux_2_X tag has
-the X of the highest GLIBC_2.X that library needs. A platform not built is
+names (tests/support/library_machine.py); whose manylinux_2_X tag has
+the X of the highest GLIBC_2.X that library needs; and which pip, told to
+install for that tag, installs with its library. A platform not built is
 reported; under CI=true it fails the test.
 """
 import base64
@@ -19,7 +20,9 @@ import glob
 import hashlib
 import os
 import re
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
@@ -97,7 +100,24 @@ def check_wheel(readelf, path, version, folder):
             if not name["platform"].startswith(f"manylinux_2_{minor}_"):
                 faults.append(f"{library} needs GLIBC_2.{minor}, so the tag is manylinux_2_{minor}, "
                               f"not {name['platform']}")
+    if not faults:
+        faults += pip_installs(path, name["platform"], expected[0])
     return faults
+
+
+def pip_installs(path, tag, library):
+    """pip, told it installs for the platform tag, installs the wheel and
+    its library; [] when it does."""
+    with tempfile.TemporaryDirectory() as target:
+        pip = subprocess.run([sys.executable, "-m", "pip", "install", "--no-index", "--no-deps",
+                              "--only-binary=:all:", "--platform", tag, "--disable-pip-version-check",
+                              "--no-cache-dir", "--quiet", "--target", target, path],
+                             capture_output=True, text=True)
+        if pip.returncode != 0:
+            return [f"pip does not install it for {tag}:\n{pip.stdout}{pip.stderr}"]
+        if not os.path.isfile(os.path.join(target, library)):
+            return [f"pip installed no {library} for {tag}"]
+    return []
 
 
 def main(argv):
