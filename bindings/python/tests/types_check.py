@@ -42,24 +42,31 @@ def main(argv):
     mypy, python = argv[1:]
     wrong = 0
     with tempfile.TemporaryDirectory() as folder:
+        programs = []
         for number, (call, taken) in enumerate(CALLS):
             program = os.path.join(folder, f"call{number}.py")
             with open(program, "w") as f:
                 f.write(f"import os, pathlib\nimport quvin\n\nOUT = os.path.join({folder!r}, 'label.bmp')\n"
                         f"{call}\n")
+            programs.append(program)
             ran = subprocess.run([python, program], capture_output=True, text=True)
             runs = ran.returncode == 0
             if runs != taken or (not runs and "TypeError" not in ran.stderr):
                 print(f"{call}: the binding {'takes' if runs else 'refuses'} it:\n{ran.stderr}")
                 wrong += 1
-                continue
-            checked = subprocess.run([mypy, "--strict", "--no-incremental", "--cache-dir", os.devnull,
-                                      "--python-executable", python, program],
-                                     capture_output=True, text=True, cwd=folder)
-            passes = checked.returncode == 0
-            if passes != taken:
-                print(f"{call}: mypy {'passes' if passes else 'fails'} it, but the binding "
-                      f"{'takes' if taken else 'refuses'} it:\n{checked.stdout}{checked.stderr}")
+        # One mypy run over every program; each error line names its file.
+        checked = subprocess.run([mypy, "--strict", "--no-incremental", "--cache-dir", os.devnull,
+                                  "--python-executable", python] + programs,
+                                 capture_output=True, text=True, cwd=folder)
+        if checked.returncode not in (0, 1) or "error:" in checked.stderr:
+            print(f"mypy did not run:\n{checked.stdout}{checked.stderr}")
+            return 1
+        for program, (call, taken) in zip(programs, CALLS):
+            errors = [line for line in checked.stdout.splitlines()
+                      if line.startswith(os.path.basename(program) + ":") or line.startswith(program + ":")]
+            if (not errors) != taken:
+                print(f"{call}: mypy {'fails' if errors else 'passes'} it, but the binding "
+                      f"{'takes' if taken else 'refuses'} it:\n" + "\n".join(errors))
                 wrong += 1
             else:
                 print(f"{call}: {'taken' if taken else 'refused'} by both")
