@@ -341,7 +341,8 @@ final class Barcode
                 $pe = (string) fread($file, 6);
                 if (strlen($pe) === 6 && str_starts_with($pe, "PE\0\0")) {
                     $number = unpack('v', $pe, 4)[1];
-                    return self::PE_MACHINES[$number] ?? sprintf('machine 0x%X', $number);
+                    // "Windows ..." tells a DLL from an ELF library of the same processor.
+                    return 'Windows ' . (self::PE_MACHINES[$number] ?? sprintf('machine 0x%X', $number));
                 }
             }
             return '';

@@ -168,7 +168,11 @@ file_put_contents("$folder/loading/text.so", "not a library\n");
 // The build's library with the ELF header of a 64-bit ARM one.
 $image = (string) file_get_contents($library);
 file_put_contents("$folder/loading/quvin.so", substr_replace($image, pack('v', 183), 18, 2));
+// The headers of a 64-bit Windows DLL.
+file_put_contents("$folder/loading/quvin.dll", 'MZ' . str_repeat("\0", 0x3A) . pack('V', 0x40) . "PE\0\0"
+                  . pack('v', 0x8664) . str_repeat("\0", 256));
 $cases = [
+    "$folder/loading/quvin.dll" => 'quvin.dll is built for Windows x86-64; this process is x86-64',
     "$folder/loading/no-such-folder/quvin.so" => 'there is no such file',
     "$folder/loading/text.so" => 'it is not a shared library',
     "$folder/loading" => 'it is a folder, not a shared library',

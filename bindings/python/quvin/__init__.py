@@ -214,7 +214,8 @@ def _machine(path: str) -> Optional[str]:
                 pe = f.read(6)
                 if pe[:4] == b"PE\0\0" and len(pe) == 6:
                     number = int.from_bytes(pe[4:6], "little")
-                    return _PE_MACHINES.get(number, "machine 0x%X" % number)
+                    # "Windows ..." tells a DLL from an ELF library of the same processor.
+                    return "Windows " + _PE_MACHINES.get(number, "machine 0x%X" % number)
     except OSError:
         return None
     if header[:4] == b"\x7fELF" and len(header) >= 20:

@@ -113,8 +113,14 @@ class Loading(unittest.TestCase):
         image[18:20] = (183).to_bytes(2, "little")
         with open(arm64, "wb") as f:
             f.write(image)
+        # The headers of a 64-bit Windows DLL.
+        dll = os.path.join(folder, "quvin.dll")
+        with open(dll, "wb") as f:
+            f.write(b"MZ" + bytes(0x3A) + (0x40).to_bytes(4, "little") + b"PE\0\0" + (0x8664).to_bytes(2, "little")
+                    + bytes(256))
         missing = os.path.join(folder, "no-such-folder", "quvin.so")
         cases = [
+            (dll, dll + ": quvin.dll is built for Windows x86-64; this process is x86-64"),
             (missing, missing + ": there is no such file"),
             (text, text + ": it is not a shared library"),
             (folder, folder + ": it is a folder, not a shared library"),
