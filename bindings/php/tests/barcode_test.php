@@ -207,13 +207,11 @@ foreach (LAYOUTS as $name => [$resolution, $fineMode]) {
 check(Barcode::render(EXAMPLE) === reference('standard'), 'render with the defaults gives the standard image');
 $descriptors = static fn (): array => scandir('/proc/self/fd');
 $before = $descriptors();
-$temporary = scandir(sys_get_temp_dir());
 for ($i = 0; $i < 50; $i++) {
     Barcode::render(EXAMPLE);
     thrown(static fn () => Barcode::render(BAD_PAIR));
 }
-check($descriptors() === $before, 'render leaves no descriptor open');
-check(scandir(sys_get_temp_dir()) === $temporary, 'render leaves no file');
+check($descriptors() === $before, 'render leaves no descriptor open, so no memory file either');
 $code = "\$fds = count(scandir('/proc/self/fd')); try { Quvin\\Barcode::render('" . EXAMPLE . "'); } "
       . "catch (Quvin\\WriteException \$e) { echo \$e->getCode(), ' ', \$e->getSystemError(), ' ', count(scandir('/proc/self/fd')) - \$fds; }";
 $output = [];

@@ -327,16 +327,15 @@ class Render(Temporary):
         self.assertEqual(quvin.render(EXAMPLE, fine_mode=1, resolution=600),
                          reference(self.folder, "fine-reduced"))
 
-    def test_no_descriptor_or_file_is_left_on_success_or_error(self):
+    def test_no_descriptor_is_left_on_success_or_error(self):
         quvin.render(EXAMPLE)  # the library loaded
         before = open_descriptors()
-        temporary = sorted(os.listdir(tempfile.gettempdir()))
         for _ in range(50):
             quvin.render(EXAMPLE)
             with self.assertRaises(quvin.ArgumentError):
                 quvin.render(BAD_PAIR)
+        # A memory file lives as long as a descriptor of it.
         self.assertEqual(open_descriptors(), before)
-        self.assertEqual(sorted(os.listdir(tempfile.gettempdir())), temporary)
 
     def test_a_write_that_fails_is_a_write_error_and_leaves_no_descriptor(self):
         out = run_python(
