@@ -132,6 +132,8 @@ class ArgumentError(QuvinError, ValueError):
     """101, 102 or 110: the arguments or the data were refused; nothing was
     written. The message says what is wrong."""
 
+    code: int
+
 
 class LoadError(QuvinError, OSError):
     """The quvin library could not be loaded. .tried lists (file, reason) for
@@ -156,6 +158,8 @@ class WriteError(QuvinError, OSError):
     for its errno, so that ``except FileNotFoundError`` catches a missing
     folder and ``except IsADirectoryError`` a folder given as the path.
     """
+
+    code: int
 
     def __init__(self, code: int, errno: Optional[int], strerror: str,
                  filename: Union[str, bytes], winerror: Optional[int] = None) -> None:
@@ -312,7 +316,7 @@ def _path_bytes(path: Path) -> bytes:
     return os.fsencode(path)
 
 
-def _int32(value: int, name: str) -> int:
+def _int(value: int, name: str) -> int:
     if not isinstance(value, int):
         raise TypeError("%s must be int, not %s" % (name, type(value).__name__))
     return value
@@ -327,8 +331,8 @@ def _checked(data: Data, resolution: int, fine_mode: int, path: Optional[bytes] 
     """The data as bytes; raises for what the library would refuse, or
     could not be given, before anything is made."""
     data_bytes = _data_bytes(data)
-    _int32(resolution, "resolution")
-    _int32(fine_mode, "fine_mode")
+    _int(resolution, "resolution")
+    _int(fine_mode, "fine_mode")
     # The library would see a string only up to a NUL: shorter data, or
     # the path of another file.
     if b"\0" in data_bytes:
@@ -382,7 +386,7 @@ def ean128(data: Data, path: Path, resolution: int = 300, fine_mode: int = 0) ->
 
 def _read_all(fd: int) -> bytes:
     os.lseek(fd, 0, os.SEEK_SET)
-    chunks = []
+    chunks: List[bytes] = []
     while True:
         chunk = os.read(fd, 1 << 20)
         if not chunk:
