@@ -53,6 +53,14 @@ foreach(name IN LISTS named)
   endif()
 endforeach()
 
+# The PHP package, installed from its folder with no build, states it as
+# Barcode::VERSION.
+file(STRINGS "${SOURCE_DIR}/bindings/php/src/Barcode.php" php_version REGEX "const VERSION = ")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(NOT php_version MATCHES "public const VERSION = '${version_pattern}'")
+  string(APPEND wrong "\n  bindings/php/src/Barcode.php: '${php_version}', not VERSION = '${VERSION}'")
+endif()
+
 if(wrong)
   message(FATAL_ERROR "the project version is ${VERSION}:${wrong}")
 endif()

@@ -5,8 +5,8 @@ declare(strict_types=1);
 namespace Quvin;
 
 /**
- * Every exception Barcode::ean128() throws for a result code of EAN128;
- * getCode() is that code.
+ * Every exception of the package: ArgumentException and WriteException,
+ * whose getCode() is EAN128's result code, and LoadException.
  */
 interface QuvinException extends \Throwable
 {

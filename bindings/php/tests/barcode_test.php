@@ -2,20 +2,21 @@
 // SPDX-License-Identifier: MIT
 // Quvin\Barcode installed with Composer, against the build's quvin command.
 //
-//   php barcode_test.php AUTOLOAD CLI LIBRARY
+//   php barcode_test.php AUTOLOAD CLI LIBRARY REFUSALS
 //
 // AUTOLOAD is the vendor/autoload.php of a project that requires
 // quvin/quvin, CLI the quvin command, LIBRARY the build's quvin.so (the
-// tests set QUVIN_LIBRARY to it). Prints a line for each failed check and
+// tests set QUVIN_LIBRARY to it), REFUSALS tests/support/refusals.tsv. Prints a line for each failed check and
 // "N passed, N failed" at the end; exits 1 when any check failed.
 declare(strict_types=1);
 
 use Quvin\ArgumentException;
 use Quvin\Barcode;
+use Quvin\LoadException;
 use Quvin\QuvinException;
 use Quvin\WriteException;
 
-[, $autoload, $cli, $library] = $argv;
+[, $autoload, $cli, $library, $refusals] = $argv;
 require $autoload;
 putenv("QUVIN_LIBRARY=$library");
 
@@ -59,7 +60,8 @@ register_shutdown_function(static function () use ($folder, $parent): void {
     if (getmypid() !== $parent) {
         return; // a child of the 8-process test
     }
-    foreach (glob("$folder/{,*/}*", GLOB_BRACE) ?: [] as $file) {
+    // The files in the subfolders first, then the subfolders.
+    foreach (array_reverse(glob("$folder/{,*/}*", GLOB_BRACE) ?: []) as $file) {
         is_dir($file) ? rmdir($file) : unlink($file);
     }
     @rmdir($folder);
@@ -97,31 +99,39 @@ foreach (LAYOUTS as $name => [$resolution, $fineMode]) {
 Barcode::ean128(EXAMPLE, "$folder/default.bmp");
 check(file_get_contents("$folder/default.bmp") === reference('standard'), 'the defaults give the standard image');
 
-// ---- Argument errors: the code, the meaning, no file ----
-$cases = [
-    // label, data, resolution, fine mode, code
-    ['too short', substr(EXAMPLE, 1), 300, 0, 102],
-    ['too long', EXAMPLE . '0', 300, 0, 102],
-    ['resolution 500', EXAMPLE, 500, 0, 102],
-    ['resolution beyond 32 bits', EXAMPLE, 2 ** 32 + 300, 0, 102],
-    ['fine mode beyond 32 bits', EXAMPLE, 600, 2 ** 32, 102],
-    ['a pair not two digits', BAD_PAIR, 300, 0, 110],
-    ['resolution before data', BAD_PAIR, 500, 0, 102],
-    ['a NUL in the data', substr(EXAMPLE, 1) . "\0", 300, 0, 102],
-];
-foreach ($cases as [$label, $data, $resolution, $fineMode, $code]) {
-    $file = "$folder/refused.bmp";
-    $error = thrown(static fn () => Barcode::ean128($data, $file, $resolution, $fineMode));
-    check($error instanceof ArgumentException && $error instanceof InvalidArgumentException
-          && $error instanceof QuvinException, "$label: ArgumentException, not " . get_debug_type($error));
-    check($error?->getCode() === $code, "$label: code $code, not " . $error?->getCode());
-    check($error?->getMessage() === 'EAN128 returned ' . $code . ' (' . Barcode::MEANINGS[$code] . ')',
-          "$label: message " . $error?->getMessage());
-    check(!file_exists($file), "$label: no file");
+// ---- Argument errors: the code, what is wrong in the command's words, no file ----
+const SUFFIX = ' (error 102: an argument is not accepted)';
+$cases = [];
+foreach (file($refusals, FILE_IGNORE_NEW_LINES) as $line) {
+    if ($line !== '' && $line[0] !== '#') {
+        [$code, $data, $path, $resolution, $message] = explode("\t", $line);
+        $cases[] = [str_replace('\0', "\0", $data), str_replace('\0', "\0", $path), (int) $resolution, 0,
+                    (int) $code, $message];
+    }
 }
-$error = thrown(static fn () => Barcode::ean128(EXAMPLE, "$folder/x.bmp\0.bmp"));
-check($error instanceof ArgumentException && $error->getCode() === 102 && !file_exists("$folder/x.bmp"),
-      'a NUL in the path is 102 and writes nothing');
+// Refusals only a PHP caller can make.
+$cases[] = [EXAMPLE, 'label.bmp', 2 ** 32 + 300, 0, 102, 'resolution 4294967596 is not 300, 400, 600 or 1200' . SUFFIX];
+$cases[] = [substr(EXAMPLE, 1), 'label.bmp', 2 ** 32 + 300, 0, 102, 'DATA is 40 characters long, not 41' . SUFFIX];
+$cases[] = [EXAMPLE, 'label.bmp', 600, 2 ** 32, 102, 'fine mode 4294967296 does not fit 32 bits' . SUFFIX];
+$cases[] = ["\xC3\xA9" . substr(EXAMPLE, 1), 'label.bmp', 300, 0, 102, 'DATA is 42 characters long, not 41' . SUFFIX];
+$cases[] = [substr(EXAMPLE, 0, 39) . "\x01" . substr(EXAMPLE, 40), 'label.bmp', 300, 0, 110,
+            'characters 39 and 40 of DATA (5\\x01) are not two digits (error 110: a data pair is not two digits)'];
+chdir($folder); // the table's paths are relative
+foreach ($cases as [$data, $path, $resolution, $fineMode, $code, $message]) {
+    $label = json_encode([$data, $path, $resolution]);
+    $calls = ['ean128' => static fn () => Barcode::ean128($data, $path, $resolution, $fineMode)];
+    if (!str_starts_with($message, 'PATH')) {
+        $calls['render'] = static fn () => Barcode::render($data, $resolution, $fineMode);
+    }
+    foreach ($calls as $name => $call) {
+        $error = thrown($call);
+        check($error instanceof ArgumentException && $error instanceof InvalidArgumentException
+              && $error instanceof QuvinException, "$name $label: ArgumentException, not " . get_debug_type($error));
+        check($error?->getCode() === $code, "$name $label: code $code, not " . $error?->getCode());
+        check($error?->getMessage() === $message, "$name $label: message " . $error?->getMessage());
+        check(!file_exists(explode("\0", $path)[0]), "$name $label: no file");
+    }
+}
 
 // ---- Write errors: the code, the system's error, the path ----
 $cases = [
@@ -152,18 +162,62 @@ exec('ulimit -f 1 && QUVIN_LIBRARY=' . escapeshellarg($library) . ' ' . escapesh
 check($status === 0 && $output === ['203 ' . EFBIG] && filesize($limited) === 512,
       'a file-size limit: 203 and EFBIG, not ' . implode(' ', $output));
 
-// ---- Loading ----
-$missing = "$folder/no-such-folder/quvin.so";
-$output = runPhp("try { Quvin\\Barcode::ean128('" . EXAMPLE . "', '/dev/null'); } "
-                 . "catch (RuntimeException \$e) { echo get_class(\$e), ': ', \$e->getMessage(); }",
-                 ['QUVIN_LIBRARY' => $missing]);
-check(str_starts_with($output, 'RuntimeException: the quvin library could not be loaded; tried ' . $missing),
-      "a QUVIN_LIBRARY that does not load is named: $output");
-check(!str_contains(explode(' tried ', $output, 2)[1] ?? '', '; '), "only QUVIN_LIBRARY is tried: $output");
+// ---- Loading: each file tried and why it did not load ----
+@mkdir("$folder/loading");
+file_put_contents("$folder/loading/text.so", "not a library\n");
+// The build's library with the ELF header of a 64-bit ARM one.
+$image = (string) file_get_contents($library);
+file_put_contents("$folder/loading/quvin.so", substr_replace($image, pack('v', 183), 18, 2));
+// The headers of a 64-bit Windows DLL.
+file_put_contents("$folder/loading/quvin.dll", 'MZ' . str_repeat("\0", 0x3A) . pack('V', 0x40) . "PE\0\0"
+                  . pack('v', 0x8664) . str_repeat("\0", 256));
+$cases = [
+    "$folder/loading/quvin.dll" => 'quvin.dll is built for Windows x86-64; this process is x86-64',
+    "$folder/loading/no-such-folder/quvin.so" => 'there is no such file',
+    "$folder/loading/text.so" => 'it is not a shared library',
+    "$folder/loading" => 'it is a folder, not a shared library',
+    "$folder/loading/quvin.so" => 'quvin.so is built for aarch64; this process is x86-64',
+    'libm.so.6' => 'it has no EAN128',
+];
+foreach ($cases as $file => $reason) {
+    $output = runPhp("try { Quvin\\Barcode::render('" . EXAMPLE . "'); } "
+                     . "catch (Quvin\\LoadException \$e) { echo get_class(\$e), ' ', json_encode(\$e->getTried()), ' ', "
+                     . "\$e instanceof RuntimeException && \$e instanceof Quvin\\QuvinException ? 'yes' : 'no', ' ', \$e->getMessage(); }",
+                     ['QUVIN_LIBRARY' => $file]);
+    check($output === 'Quvin\LoadException ' . json_encode([$file => $reason])
+          . " yes the quvin library could not be loaded: $file: $reason", "loading $file: $output");
+}
+// An argument error comes before the library is loaded, and before any temporary.
+$output = runPhp("try { Quvin\\Barcode::render('1'); } catch (Exception \$e) { echo get_class(\$e); }",
+                 ['QUVIN_LIBRARY' => "$folder/loading/text.so"]);
+check($output === 'Quvin\ArgumentException', "an argument error before loading: $output");
 $output = runPhp("Quvin\\Barcode::ean128('" . EXAMPLE . "', '/dev/null'); "
                  . "echo implode(\"\\n\", preg_grep('/quvin\\.so/', file('/proc/self/maps')));",
                  ['QUVIN_LIBRARY' => $library]);
 check(str_contains($output, realpath($library)), "QUVIN_LIBRARY is the file loaded: $output");
+
+// ---- The version ----
+exec(escapeshellarg($cli) . ' --version', $output, $status);
+check($output === ['quvin ' . Barcode::VERSION], 'Barcode::VERSION is the command\'s: ' . implode(' ', $output));
+
+// ---- The image in memory ----
+foreach (LAYOUTS as $name => [$resolution, $fineMode]) {
+    check(Barcode::render(EXAMPLE, $resolution, $fineMode) === reference($name), "render $name equals the command's file");
+}
+check(Barcode::render(EXAMPLE) === reference('standard'), 'render with the defaults gives the standard image');
+$descriptors = static fn (): array => scandir('/proc/self/fd');
+$before = $descriptors();
+for ($i = 0; $i < 50; $i++) {
+    Barcode::render(EXAMPLE);
+    thrown(static fn () => Barcode::render(BAD_PAIR));
+}
+check($descriptors() === $before, 'render leaves no descriptor open, so no memory file either');
+$code = "\$fds = count(scandir('/proc/self/fd')); try { Quvin\\Barcode::render('" . EXAMPLE . "'); } "
+      . "catch (Quvin\\WriteException \$e) { echo \$e->getCode(), ' ', \$e->getSystemError(), ' ', count(scandir('/proc/self/fd')) - \$fds; }";
+$output = [];
+exec('ulimit -f 1 && QUVIN_LIBRARY=' . escapeshellarg($library) . ' ' . escapeshellarg(PHP_BINARY)
+     . ' -r ' . escapeshellarg("require '$autoload'; $code"), $output, $status);
+check($output === ['203 ' . EFBIG . ' 0'], 'render past a file-size limit: 203, EFBIG and no descriptor left, not ' . implode(' ', $output));
 
 // ---- Wrong types: TypeError under strict_types ----
 $cases = [
