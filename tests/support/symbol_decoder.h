@@ -228,13 +228,13 @@ inline DecodedSymbol decodeBarPixels(const std::string &pixels, int pixelsPerMod
 // the same bytes, and the top one must read as a symbol.
 inline DecodedSymbol decodeBars(const BmpImage &image, int pixelsPerModule, bool barReduction)
 {
-    constexpr int BAR_ROWS = 65;
-    if (image.height < BAR_ROWS) {
+    constexpr int BAR_ROW_COUNT = 65;
+    if (image.height < BAR_ROW_COUNT) {
         DecodedSymbol out;
         out.error = "the image has " + std::to_string(image.height) + " rows, fewer than the 65 bar rows";
         return out;
     }
-    for (int y = 1; y < BAR_ROWS; ++y)
+    for (int y = 1; y < BAR_ROW_COUNT; ++y)
         if (std::memcmp(image.row(y), image.row(0), size_t(image.stride)) != 0) {
             DecodedSymbol out;
             out.error = "bar row " + std::to_string(y) + " differs from the top row";
