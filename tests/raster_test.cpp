@@ -11,6 +11,7 @@
 #include "support/layouts.h"
 #include "support/legend_model.h"
 #include "support/sample_data.h"
+#include "support/symbol_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,14 @@ const NamedLayout LAYOUTS[] = {
     {layouts::FINE, FINE_LAYOUT, layouts::FINE.name},
 };
 
-// The symbol's modules as a string, '1' a bar, worked out on strings: each
-// value's pattern widths spelled out from the pattern table, one after the
-// other.
+// The symbol's modules as a string, '1' a bar: each value's 11 modules, or
+// the stop's 13, as the tests' decoder table has them (support/symbol_decoder.h,
+// written apart from the library's pattern table and held against zint).
 std::string modulesOf(const SymbolValues &values)
 {
     std::string s;
-    for (int t = 0; t < TOKEN_COUNT; ++t) {
-        const char *pattern = PATTERN_TABLE[values.of[t]];
-        for (int j = 0; pattern[j] != '\0'; ++j)
-            s.append(size_t(pattern[j] - '0'), j % 2 == 0 ? '1' : '0');
-    }
+    for (int t = 0; t < TOKEN_COUNT; ++t)
+        s += values.of[t] < code128::CHARACTERS ? code128::MODULES[values.of[t]] : code128::STOP;
     return s;
 }
 
