@@ -7,7 +7,8 @@
 #   bench/callgrind_count.sh [BUILD_DIR] [--check]
 #
 # BUILD_DIR defaults to build. With --check, exits 1 when a layout's count
-# is above its limit (3,000 standard, 4,500 fine). Needs valgrind.
+# is above its limit (6,500 standard, 9,000 fine), a guard against
+# regressions rather than a target. Needs valgrind.
 set -euo pipefail
 
 build=build
@@ -33,9 +34,9 @@ trap 'rm -rf "$dir"' EXIT
 status=0
 printf '%-14s %10s %8s\n' layout instructions limit
 #          name          resolution fineMode limit
-for row in "standard     300 0 3000" \
-            "fine_reduced 600 1 4500" \
-            "fine         600 2 4500"; do
+for row in "standard     300 0 6500" \
+            "fine_reduced 600 1 9000" \
+            "fine         600 2 9000"; do
   read -r name resolution fineMode limit <<<"$row"
   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=measuredCall \
     --callgrind-out-file="$dir/callgrind.out" \

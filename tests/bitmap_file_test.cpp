@@ -3,17 +3,19 @@
 // that was cut short.
 #include "interface/bitmap_file.h"
 
-#include "raster/bar_row.h"
-#include "raster/legend.h"
+#include "support/bmp_reader.h"
+#include "support/checked_symbol.h"
 #include "support/example.h"
 #include "support/layouts.h"
-#include "symbol/check_characters.h"
+#include "support/legend_model.h"
+#include "support/symbol_decoder.h"
 
 #include "quvin.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 TEST(BitmapHeader, StandardLayoutBytes)
@@ -48,30 +50,33 @@ TEST(BitmapHeader, FineLayoutSizes)
 
 TEST(BitmapFile, HeaderLegendBottomRowFirstThenTheBarRowSixtyFiveTimes)
 {
-    TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
-    ASSERT_TRUE(copyData(tokens, EXAMPLE_DATA));
-    computeDataCheckDigit(tokens);
-    SymbolValues values;
-    computeSymbolCheck(tokens, values);
-    for (const ImageLayout &layout : {STANDARD_LAYOUT, FINE_LAYOUT, FINE_REDUCED_LAYOUT}) {
-        SCOPED_TRACE(layout.width);
-        LegendRows legend;
-        drawLegend(tokens, layout, legend.bytes);
-        BarRow bar;
-        drawBarRow(values, layout, bar);
+    // The rows as the tests' models draw them, top row first: the example's
+    // modules as bars (support/layouts.h) and its legend (support/legend_model.h).
+    CheckedSymbol symbol = checkedSymbol(EXAMPLE_DATA);
+    const legend_model::Lines lines = legend_model::linesOf(gs1ElementString(EXAMPLE_DATA).substr(2));
+    const struct { ImageLayout layout; const TestLayout &stated; } cases[] = {
+        {STANDARD_LAYOUT, layouts::STANDARD}, {FINE_LAYOUT, layouts::FINE}, {FINE_REDUCED_LAYOUT, layouts::FINE_REDUCED}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stated.name);
+        const int storedPixels = c.stated.stride * 8;
+        std::string bars = barPixels(EXAMPLE_MODULES, c.stated);
+        bars.resize(size_t(storedPixels), '0');
 
         static BitmapFile file;
         std::memset(&file, 0xEE, sizeof file);
-        ASSERT_EQ(renderBitmap(layout, tokens, file), fileSize(layout));
+        ASSERT_EQ(renderBitmap(c.layout, symbol.tokens, file), c.stated.fileSize);
 
-        EXPECT_EQ(std::memcmp(file.bytes, bitmapHeader(layout).bytes, 62), 0);
-        const size_t stride = size_t(layout.stride);
+        EXPECT_EQ(std::memcmp(file.bytes, bitmapHeader(c.layout).bytes, 62), 0);
         const uint8_t *rows = file.bytes + 62;
-        EXPECT_EQ(std::memcmp(rows, legend.bytes, LEGEND_ROWS * stride), 0);
-        for (int fileRow = LEGEND_ROWS; fileRow < IMAGE_ROWS; ++fileRow)
-            ASSERT_EQ(std::memcmp(rows + size_t(fileRow) * stride, bar.bytes, stride), 0) << "file row " << fileRow;
-        if (fileSize(layout) < MAX_FILE_SIZE) {
-            EXPECT_EQ(file.bytes[fileSize(layout)], 0xEE) << "nothing written past the end";
+        for (int fileRow = 0; fileRow < layouts::HEIGHT; ++fileRow) {
+            const int fromTop = layouts::HEIGHT - 1 - fileRow;  // the file stores the bottom row first
+            const std::string expected = fromTop < layouts::BAR_ROWS ? bars
+                                                      : legend_model::rowPixels(lines, c.stated, fromTop - layouts::BAR_ROWS, storedPixels);
+            ASSERT_EQ(pixelsOfRow(rows + size_t(fileRow) * size_t(c.stated.stride), storedPixels), expected)
+                << "file row " << fileRow << ", row " << fromTop << " from the top";
+        }
+        if (c.stated.fileSize < MAX_FILE_SIZE) {
+            EXPECT_EQ(file.bytes[c.stated.fileSize], 0xEE) << "nothing written past the end";
         }
     }
 }

@@ -3,12 +3,10 @@
 #include "support/bmp_reader.h"
 #include "support/files.h"
 #include "support/layouts.h"
+#include "support/legend_model.h"
 #include "support/library.h"
 #include "support/sample_data.h"
-
-#include "raster/image_layout.h"
-#include "raster/legend.h"
-#include "symbol/check_characters.h"
+#include "support/symbol_decoder.h"
 
 #include "quvin.h"
 
@@ -42,29 +40,19 @@ protected:
     ScratchDir scratch;
 };
 
-// Whether legend line 0 of an image of EXAMPLE_DATA, "(91)959909-13234012345...",
-// shows in cell 15 a 4 and in cell 23 a 7, glyph rows 0 to 10 on image rows
-// 65 to 75, each glyph column `scale` pixels wide: the two glyphs as the
-// font has them, copied here.
-::testing::AssertionResult legendShowsFourAndSeven(const BmpImage &image, int scale)
+// Whether the 25 legend rows under the bars show `data` as the tests' own
+// legend model draws it (support/legend_model.h), the right way up: the
+// model's row 0, directly under the bars, is image row 65.
+::testing::AssertionResult legendAsModelled(const BmpImage &image, const std::string &data, const TestLayout &layout)
 {
-    static const char *const FOUR[] = {"000000000", "000000100", "000001100", "000001100",
-                                       "000010100", "000010100", "000100100", "000111110",
-                                       "000000100", "000000100", "000000000"};
-    static const char *const SEVEN[] = {"000000000", "000111100", "000000100", "000000100",
-                                        "000001000", "000001000", "000001000", "000010000",
-                                        "000010000", "000010000", "000000000"};
-    struct Cell { int index; const char *const *rows; char digit; };
-    for (const Cell &cell : {Cell{15, FOUR, '4'}, Cell{23, SEVEN, '7'}})
-        for (int r = 0; r < 11; ++r) {
-            std::string expected;
-            for (const char *p = cell.rows[r]; *p != '\0'; ++p)
-                expected.append(size_t(scale), *p);
-            const std::string actual = image.pixels(65 + r).substr(size_t(9 * scale * cell.index), expected.size());
-            if (actual != expected)
-                return ::testing::AssertionFailure() << "glyph row " << r << " of the " << cell.digit << " in cell "
-                                                     << cell.index << "\n  actual   " << actual << "\n  expected " << expected;
-        }
+    const legend_model::Lines lines = legend_model::linesOf(gs1ElementString(data).substr(2));
+    for (int y = 0; y < legend_model::ROWS; ++y) {
+        const std::string expected = legend_model::rowPixels(lines, layout, y, layout.width);
+        const std::string actual = image.pixels(layouts::BAR_ROWS + y);
+        if (actual != expected)
+            return ::testing::AssertionFailure() << "legend row " << y << " from the top\n  actual   " << actual
+                                                 << "\n  expected " << expected;
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -168,20 +156,9 @@ TEST_F(Ean128, StandardImageHasTheBarsOverTheLegend)
     for (int y = 0; y < 65; ++y)
         ASSERT_EQ(image.pixels(y), bars) << "row " << y;
 
-    // The legend as the library's own drawing has it, bottom row last.
-    TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
-    ASSERT_TRUE(copyData(tokens, EXAMPLE_DATA));
-    computeDataCheckDigit(tokens);
-    SymbolValues values;
-    computeSymbolCheck(tokens, values);
-    LegendRows legend;
-    drawLegend(tokens, STANDARD_LAYOUT, legend.bytes);
-    for (int y = 0; y < 25; ++y)
-        ASSERT_EQ(std::memcmp(image.row(65 + y), legend.bytes + (24 - y) * 40, 40), 0) << "legend row " << y;
-
-    // Directly under the bars the legend stands the right way up: the 4 and
-    // the 7 look different upside down. Three white rows at the bottom.
-    EXPECT_TRUE(legendShowsFourAndSeven(image, 1));
+    // The legend under the bars, the right way up; the three rows at the
+    // bottom white.
+    EXPECT_TRUE(legendAsModelled(image, EXAMPLE_DATA, layouts::STANDARD));
     for (int y = 87; y < 90; ++y)
         EXPECT_EQ(image.pixels(y), std::string(300, '0'));
     // Padding bits beyond the 300th pixel are white in every row.
@@ -202,7 +179,8 @@ TEST_F(Ean128, FineImageWidensEveryModuleToFourPixels)
     EXPECT_EQ(trimmed.substr(1144, 8), "11111110");  // termination bar 1144..1150
 
     // The legend is never reduced: it is the same in both fine images.
-    EXPECT_TRUE(legendShowsFourAndSeven(plain, 4));
+    EXPECT_TRUE(legendAsModelled(plain, EXAMPLE_DATA, layouts::FINE));
+    EXPECT_TRUE(legendAsModelled(reduced, EXAMPLE_DATA, layouts::FINE_REDUCED));
     for (int y = 65; y < 90; ++y)
         ASSERT_EQ(plain.pixels(y), reduced.pixels(y)) << y;
     for (int y = 0; y < 90; ++y)

@@ -13,6 +13,7 @@
 #include "support/symbol_decoder.h"
 #include "support/tools.h"
 #include "support/zbar.h"
+#include "support/zxing.h"
 
 #include "quvin.h"
 
@@ -103,20 +104,16 @@ TEST(Readers, ZxingReadsEveryLayoutAsGs1_128)
 {
     REQUIRE_TOOL(zxing, "ZXingReader", "zxing-cpp-tools");
     ScratchDir scratch;
-    const std::regex text("Text: *\"([^\"]*)\""), identifier("Identifier: *(\\S+)"), format("Format: *(\\S+)");
     for (const std::string &data : sampleData()) {
         for (const TestLayout &layout : layouts::ALL) {
             SCOPED_TRACE(std::string(layout.name) + " " + data);
             const std::string path = render(scratch, data, layout);
             ASSERT_FALSE(path.empty());
-            const std::string out = commandOutput(shellQuote(zxing) + " -format Code128 " + shellQuote(path) + " 2>&1");
-            std::smatch m;
-            ASSERT_TRUE(std::regex_search(out, m, text)) << "not decoded:\n" << out;
-            EXPECT_EQ(m[1].str(), gs1ElementString(data));
-            ASSERT_TRUE(std::regex_search(out, m, format)) << out;
-            EXPECT_EQ(m[1].str(), "Code128");
-            ASSERT_TRUE(std::regex_search(out, m, identifier)) << out;
-            EXPECT_EQ(m[1].str(), "]C1") << "FNC1 in first position";
+            const ZxingReading reading = readWithZxing(zxing, path);
+            ASSERT_TRUE(reading.decoded) << "not decoded:\n" << reading.output;
+            EXPECT_EQ(reading.elementString, gs1ElementString(data));
+            EXPECT_EQ(reading.format, "Code128") << reading.output;
+            EXPECT_EQ(reading.identifier, "]C1") << "FNC1 in first position:\n" << reading.output;
         }
     }
 }
@@ -161,29 +158,31 @@ TEST(Peer, ZintDrawsTheSameModules)
 }
 
 // The decoder's table of symbol characters is held against another
-// encoder: zint draws symbols whose characters are known from the symbology
-// alone and between them hold every value from 0 to 105, and the decoder's
-// table must read each 11 modules as the value meant, the check character
-// as the symbol's modulo-103 sum, and the last 13 as the stop pattern. A
-// slip copied between the library's table and the decoder's cannot hide
-// from this.
+// encoder: zint draws symbols of known characters that between them hold
+// every value from 0 to 105, and the decoder's table must read each 11
+// modules as a value, the check character as the symbol's modulo-103 sum,
+// the last 13 as the stop pattern, and the values through the code sets as
+// the very characters given to zint. Which code set changes zint chooses is
+// its own affair (versions differ: Shift or Code A for two tab characters);
+// the characters are not. A slip copied between the library's table and the
+// decoder's cannot hide from this.
 TEST(Peer, ZintDrawsEveryCharacterAsTheDecodersTableHasIt)
 {
     REQUIRE_TOOL(zint, "zint", "zint");
-    struct Symbol { std::string symbology, data; std::vector<int> values; };  // values without the check
+    struct Symbol { std::string symbology, data, characters; };  // data as zint --esc takes it
     std::vector<Symbol> symbols = {
-        {"CODE128", "A", {104, 33}},                                  // Start B, 'A'
-        {"CODE128", "\\t", {103, 73}},                                // Start A, tab
-        {"CODE128", "0000a", {105, 0, 0, 100, 65}},                   // Code B after pairs
-        {"CODE128", "ab\\t\\tcd", {104, 65, 66, 101, 73, 73, 100, 67, 68}},  // Code A and back
-        {"GS1_128", "[91]00", {105, 102, 91, 0}},                     // FNC1
+        {"CODE128", "A", "A"},                        // Start B
+        {"CODE128", "\\t", "\t"},                    // Start A
+        {"CODE128", "0000a", "0000a"},                // Start C, then Code B
+        {"CODE128", "ab\\t\\tcd", "ab\t\tcd"},        // Shift or Code A and back
+        {"CODE128", "ab\\t\\t\\t\\tcd", "ab\t\t\t\tcd"},  // Code A and back: four shifts would be longer
+        {"GS1_128", "[91]00", "[FNC1]9100"},          // FNC1 in first position
     };
     for (int first = 0; first < 100; first += 20) {  // the digit pairs 00 to 99, 20 to a symbol
-        Symbol pairs{"CODE128", "", {105}};
-        for (int p = first; p < first + 20; ++p) {
+        Symbol pairs{"CODE128", "", ""};
+        for (int p = first; p < first + 20; ++p)
             pairs.data += std::to_string(p / 10) + std::to_string(p % 10);
-            pairs.values.push_back(p);
-        }
+        pairs.characters = pairs.data;
         symbols.push_back(pairs);
     }
 
@@ -194,20 +193,56 @@ TEST(Peer, ZintDrawsEveryCharacterAsTheDecodersTableHasIt)
                                                             " --esc --dump -d " + shellQuote(s.data)));
         modules.erase(modules.find_last_of('1') + 1);  // the dump's last digit filled with spaces
         const size_t stop = std::strlen(code128::STOP);
-        ASSERT_GE(modules.size(), stop);
+        ASSERT_GE(modules.size(), stop + 2 * code128::CHARACTER_MODULES);
         ASSERT_EQ((modules.size() - stop) % code128::CHARACTER_MODULES, 0u) << modules;
         EXPECT_EQ(modules.substr(modules.size() - stop), code128::STOP);
         std::vector<int> read;
         for (size_t k = 0; k + stop < modules.size(); k += code128::CHARACTER_MODULES)
             read.push_back(code128::valueOf(modules.substr(k, code128::CHARACTER_MODULES)));
-        std::vector<int> expected = s.values;
-        long sum = expected[0];
-        for (size_t i = 1; i < expected.size(); ++i)
-            sum += long(i) * expected[i];
-        expected.push_back(int(sum % code128::MODULUS));
-        EXPECT_EQ(read, expected) << "modules " << modules;
-        seen.insert(s.values.begin(), s.values.end());
+        ASSERT_EQ(std::count(read.begin(), read.end(), -1), 0) << "modules no value has: " << modules;
+        const int check = read.back();
+        read.pop_back();
+        long sum = read[0];
+        for (size_t i = 1; i < read.size(); ++i)
+            sum += long(i) * read[i];
+        EXPECT_EQ(check, int(sum % code128::MODULUS)) << "modules " << modules;
+        EXPECT_EQ(code128::charactersOf(read), s.characters) << "modules " << modules;
+        seen.insert(read.begin(), read.end());
     }
     for (int v = 0; v < code128::CHARACTERS; ++v)
         EXPECT_EQ(seen.count(v), 1u) << "no symbol holds value " << v;
+}
+
+// What the readers print, in each form their versions have: ZXingReader
+// 1.4 and 2.3, zbarimg 0.23.90 and 0.23.93, and zbar's base64 data. The
+// same element string must come out of each.
+TEST(ReaderOutput, EveryVersionsFormGivesTheElementString)
+{
+    const std::string element = "91344811955695073329012068503875214043785441";
+    for (const std::string &text : {element, "(91)" + element.substr(2)}) {
+        SCOPED_TRACE(text);
+        const ZxingReading reading = parseZxingOutput("Text:       \"" + text +
+                                                      "\"\nFormat:     Code128\nIdentifier: ]C1\nContent:    GS1\n");
+        ASSERT_TRUE(reading.decoded);
+        EXPECT_EQ(reading.elementString, element);
+        EXPECT_EQ(reading.format, "Code128");
+        EXPECT_EQ(reading.identifier, "]C1");
+    }
+    const std::string symbol = "<symbol type='CODE-128' quality='65' orientation='UP' modifiers='GS1'>";
+    const std::string forms[] = {
+        symbol + "<data><![CDATA[" + element + "]]></data></symbol>",
+        symbol + "<polygon points='+1139,+0 +7,+1'/><data><![CDATA[" + element + "]]></data></symbol>",
+        symbol + "<polygon points='+1139,+0'/><data format='base64' length='44'><![CDATA[" +
+            "OTEzNDQ4MTE5NTU2OTUwNzMzMjkwMTIwNjg1MDM4NzUyMTQwNDM3ODU0NDE=\n]]></data></symbol>",
+    };
+    for (const std::string &form : forms) {
+        SCOPED_TRACE(form);
+        const ZbarReading reading =
+            parseZbarXml("<barcodes xmlns='http://zbar.sourceforge.net/2008/barcode'>\n<source href='a.bmp'>\n"
+                         "<index num='0'>\n" + form + "\n</index>\n</source>\n</barcodes>\n");
+        ASSERT_TRUE(reading.decoded);
+        EXPECT_EQ(reading.data, element);
+        EXPECT_EQ(reading.type, "CODE-128");
+        EXPECT_EQ(reading.modifiers, "GS1");
+    }
 }

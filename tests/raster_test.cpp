@@ -4,11 +4,14 @@
 #include "raster/bar_row.h"
 #include "raster/legend.h"
 #include "raster/legend_font.h"
-#include "symbol/check_characters.h"
 #include "symbol/code128_patterns.h"
+#include "support/bmp_reader.h"
+#include "support/checked_symbol.h"
 #include "support/example.h"
 #include "support/layouts.h"
+#include "support/legend_model.h"
 #include "support/sample_data.h"
+#include "support/symbol_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,50 +29,18 @@ const NamedLayout LAYOUTS[] = {
     {layouts::FINE, FINE_LAYOUT, layouts::FINE.name},
 };
 
-TokenBuffer checked(const std::string &data)
-{
-    TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
-    EXPECT_TRUE(copyData(buffer, data.c_str()));
-    computeDataCheckDigit(buffer);
-    SymbolValues values;
-    computeSymbolCheck(buffer, values);
-    return buffer;
-}
-
-SymbolValues valuesOf(const std::string &data)
-{
-    TokenBuffer buffer = INITIAL_TOKEN_BUFFER;
-    EXPECT_TRUE(copyData(buffer, data.c_str()));
-    computeDataCheckDigit(buffer);
-    SymbolValues values;
-    computeSymbolCheck(buffer, values);
-    return values;
-}
-
-// The symbol's modules as a string, '1' a bar, worked out on strings: each
-// value's pattern widths spelled out from the pattern table, one after the
-// other.
+// The symbol's modules as a string, '1' a bar: each value's 11 modules, or
+// the stop's 13, as the tests' decoder table has them (support/symbol_decoder.h,
+// written apart from the library's pattern table and held against zint).
 std::string modulesOf(const SymbolValues &values)
 {
     std::string s;
-    for (int t = 0; t < TOKEN_COUNT; ++t) {
-        const char *pattern = PATTERN_TABLE[values.of[t]];
-        for (int j = 0; pattern[j] != '\0'; ++j)
-            s.append(size_t(pattern[j] - '0'), j % 2 == 0 ? '1' : '0');
-    }
+    for (int t = 0; t < TOKEN_COUNT; ++t)
+        s += values.of[t] < code128::CHARACTERS ? code128::MODULES[values.of[t]] : code128::STOP;
     return s;
 }
 
-// Pixel p of a row as '1' black or '0' white.
-char pixel(const uint8_t *row, int p) { return (row[p / 8] >> (7 - p % 8)) & 1 ? '0' : '1'; }
-
-std::string pixels(const uint8_t *row, int count)
-{
-    std::string s;
-    for (int p = 0; p < count; ++p)
-        s += pixel(row, p);
-    return s;
-}
+std::string pixels(const uint8_t *row, int count) { return pixelsOfRow(row, count); }
 
 // What the bar row should show: the tests' bar-pixel model, then white to
 // the end of the stored row.
@@ -114,7 +85,7 @@ TEST(BarRow, MatchesAnIndependentEncoder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.data);
         BarRow row;
-        drawBarRow(valuesOf(c.data), STANDARD_LAYOUT, row);
+        drawBarRow(checkedSymbol(c.data).values, STANDARD_LAYOUT, row);
         EXPECT_EQ(pixels(row.bytes, STANDARD_LAYOUT.stride * 8), c.modules + std::string(32, '0'));
     }
 }
@@ -141,7 +112,7 @@ TEST(BarRow, EveryValueAtEveryPlaceInEveryLayout)
 
 TEST(BarRow, KnownBytes)
 {
-    const SymbolValues values = valuesOf(ZEROS);
+    const SymbolValues values = checkedSymbol(ZEROS.c_str()).values;
     BarRow standard, fine, reduced;
     drawBarRow(values, STANDARD_LAYOUT, standard);
     drawBarRow(values, FINE_LAYOUT, fine);
@@ -158,13 +129,13 @@ TEST(BarRow, KnownBytes)
 TEST(BarRow, StartFnc1StopAndTheTrimmedTerminationBar)
 {
     BarRow row;
-    drawBarRow(valuesOf(ZEROS), STANDARD_LAYOUT, row);
+    drawBarRow(checkedSymbol(ZEROS.c_str()).values, STANDARD_LAYOUT, row);
     const std::string modules = pixels(row.bytes, SYMBOL_MODULES);
     EXPECT_EQ(modules.substr(0, 11), "11010011100");     // Start C
     EXPECT_EQ(modules.substr(11, 11), "11110101110");    // FNC1
     EXPECT_EQ(modules.substr(275, 13), "1100011101011"); // stop and termination bar
 
-    drawBarRow(valuesOf(ZEROS), FINE_REDUCED_LAYOUT, row);
+    drawBarRow(checkedSymbol(ZEROS.c_str()).values, FINE_REDUCED_LAYOUT, row);
     const std::string p = pixels(row.bytes, 1216);
     EXPECT_EQ(p.substr(1136, 16), "1110000011111110");  // modules 284..287 = "1011"
     EXPECT_EQ(p.find('1', 1151), std::string::npos);
@@ -175,18 +146,12 @@ TEST(BarRow, StartFnc1StopAndTheTrimmedTerminationBar)
 namespace {
 
 // Whether the legend rows (file order, bottom row first) show the two lines
-// pixel by pixel as the font defines their glyphs, white elsewhere within
-// the stride. NUL in a line is the fill glyph.
-::testing::AssertionResult rowsShowText(const uint8_t *rows, const std::string (&lines)[2], const TestLayout &layout)
+// pixel by pixel as the tests' own legend model draws them, white elsewhere
+// within the stride. NUL in a line is the fill glyph.
+::testing::AssertionResult rowsShowText(const uint8_t *rows, const legend_model::Lines &lines, const TestLayout &layout)
 {
-    const int scale = layout.pixelsPerModule;
     for (int y = 0; y < LEGEND_ROWS; ++y) {
-        const int line = y / GLYPH_ROWS, r = y % GLYPH_ROWS;
-        std::string expected;
-        for (int i = 0; i < LEGEND_CELLS && line < LEGEND_LINES; ++i)
-            for (int q = 0; q < GLYPH_COLUMNS; ++q)
-                expected.append(size_t(scale), glyphPixel(glyphIndex(lines[line][size_t(i)]), r, q) ? '1' : '0');
-        expected.append(size_t(layout.stride * 8) - expected.size(), '0');
+        const std::string expected = legend_model::rowPixels(lines, layout, y, layout.stride * 8);
         const std::string actual = pixels(rows + (LEGEND_ROWS - 1 - y) * layout.stride, layout.stride * 8);
         if (actual != expected)
             return ::testing::AssertionFailure() << "legend row " << y << " from the top\n  actual   " << actual
@@ -211,7 +176,7 @@ TEST(Legend, TwoLinesWithHyphensInEveryLayout)
             SCOPED_TRACE(c.data + ", " + l.name);
             LegendRows rows;
             std::memset(&rows, 0x00, sizeof rows);  // all black, so whitening must happen
-            drawLegend(checked(c.data), l.layout, rows.bytes);
+            drawLegend(checkedSymbol(c.data.c_str()).tokens, l.layout, rows.bytes);
             EXPECT_TRUE(rowsShowText(rows.bytes, {c.line0, line1(c.line1)}, l.stated));
             // Bytes beyond the legend's rows are left alone.
             for (size_t i = size_t(LEGEND_ROWS * l.layout.stride); i < sizeof rows.bytes; ++i)
@@ -228,7 +193,7 @@ TEST(Legend, EveryDigitInEveryDataCell)
         TokenBuffer tokens = INITIAL_TOKEN_BUFFER;
         std::memset(tokens.chars + DATA_OFFSET, c, LEGEND_CHARACTERS);
         const std::string d(28, c);
-        const std::string lines[2] = {"(91)" + d.substr(0, 6) + "-" + d.substr(0, 22),
+        const legend_model::Lines lines = {"(91)" + d.substr(0, 6) + "-" + d.substr(0, 22),
                                       line1((d.substr(0, 6) + "-" + c + "-" + d.substr(0, 6) + "-" + c).c_str())};
         for (const NamedLayout &l : LAYOUTS) {
             SCOPED_TRACE(std::string(l.name) + ", digit " + c);

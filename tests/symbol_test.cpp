@@ -3,6 +3,7 @@
 // token buffer.
 #include "symbol/check_characters.h"
 #include "symbol/token_buffer.h"
+#include "support/checked_symbol.h"
 #include "support/sample_data.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,11 @@ TokenBuffer withData(const char *data)
 // A buffer with its data, check digit and symbol check in place.
 TokenBuffer checked(const char *data)
 {
-    TokenBuffer buffer = withData(data);
-    computeDataCheckDigit(buffer);
-    SymbolValues values;
-    computeSymbolCheck(buffer, values);
+    const CheckedSymbol symbol = checkedSymbol(data);
     // The values handed to the drawing are those of the tokens.
     for (int t = 0; t < TOKEN_COUNT; ++t)
-        EXPECT_EQ(values.of[t], tokenValue(tokenAt(buffer, t))) << data << ", token " << t;
-    return buffer;
+        EXPECT_EQ(symbol.values.of[t], tokenValue(tokenAt(symbol.tokens, t))) << data << ", token " << t;
+    return symbol.tokens;
 }
 
 }  // namespace

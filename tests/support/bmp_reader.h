@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+// The first `count` pixels of a stored 1-bit row (bit 7 of byte 0 the
+// leftmost pixel, bit value 0 the palette's first colour, black in every
+// file here) as '1' black and '0' white.
+inline std::string pixelsOfRow(const uint8_t *row, int count)
+{
+    std::string s(size_t(count), '0');
+    for (int p = 0; p < count; ++p)
+        s[size_t(p)] = (row[p / 8] >> (7 - p % 8)) & 1 ? '0' : '1';
+    return s;
+}
+
 struct BmpImage {
     std::vector<uint8_t> bytes;
     uint32_t fileSize = 0, dataOffset = 0, infoSize = 0, imageSize = 0;

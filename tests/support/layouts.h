@@ -26,6 +26,7 @@ constexpr TestLayout FINE = {"fine", 600, 2, 1200, 152, 13742, 4, false};
 constexpr TestLayout ALL[] = {STANDARD, FINE_REDUCED, FINE};
 
 constexpr int HEIGHT = 90;
+constexpr int BAR_ROWS = 65;  // the bars on top; the 25 legend rows below them
 
 }  // namespace layouts
 

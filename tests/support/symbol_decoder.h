@@ -84,6 +84,55 @@ inline int valueOf(const std::string &modules)
     return -1;
 }
 
+// The characters that symbol characters `values` (the start character
+// first, without the check character and the stop) stand for, read through
+// the code sets as the symbology defines them: Start A, B or C, Code A, B
+// and C for the rest of the symbol, Shift for the one character after it.
+// Set A holds ASCII 32 to 95 at values 0 to 63 and the control characters
+// 0 to 31 at 64 to 95; set B ASCII 32 to 127 at 0 to 95; set C the digit
+// pairs. FNC1 reads as "[FNC1]"; FNC2 to FNC4, or a value no set has, as
+// "[?v]", so that such a symbol never matches plain text.
+inline std::string charactersOf(const std::vector<int> &values)
+{
+    enum Set { A, B, C };
+    constexpr int START_A = 103, START_B = 104, SHIFT = 98, CODE_C = 99;
+    std::string text;
+    if (values.empty() || values[0] < START_A || values[0] > START_C)
+        return "[no start]";
+    Set set = values[0] == START_A ? A : values[0] == START_B ? B : C;
+    bool shifted = false;
+    for (size_t i = 1; i < values.size(); ++i) {
+        const int v = values[i];
+        const Set now = shifted ? (set == A ? B : A) : set;
+        shifted = false;
+        if (v == FNC1)
+            text += "[FNC1]";
+        else if (now == C && v < DIGIT_PAIRS)
+            text += std::string(1, char('0' + v / 10)) + char('0' + v % 10);
+        else if (now == C && v == 100)
+            set = B;
+        else if (now == C && v == 101)
+            set = A;
+        else if (now != C && v < 64)
+            text += char(32 + v);
+        else if (now == A && v < 96)
+            text += char(v - 64);
+        else if (now == B && v < 96)
+            text += char(32 + v);
+        else if (now != C && v == SHIFT)
+            shifted = true;
+        else if (now != C && v == CODE_C)
+            set = C;
+        else if (now == A && v == 100)
+            set = B;
+        else if (now == B && v == 101)
+            set = A;
+        else
+            text += "[?" + std::to_string(v) + "]";
+    }
+    return text;
+}
+
 }  // namespace code128
 
 struct DecodedSymbol {
@@ -179,13 +228,13 @@ inline DecodedSymbol decodeBarPixels(const std::string &pixels, int pixelsPerMod
 // the same bytes, and the top one must read as a symbol.
 inline DecodedSymbol decodeBars(const BmpImage &image, int pixelsPerModule, bool barReduction)
 {
-    constexpr int BAR_ROWS = 65;
-    if (image.height < BAR_ROWS) {
+    constexpr int BAR_ROW_COUNT = 65;
+    if (image.height < BAR_ROW_COUNT) {
         DecodedSymbol out;
         out.error = "the image has " + std::to_string(image.height) + " rows, fewer than the 65 bar rows";
         return out;
     }
-    for (int y = 1; y < BAR_ROWS; ++y)
+    for (int y = 1; y < BAR_ROW_COUNT; ++y)
         if (std::memcmp(image.row(y), image.row(0), size_t(image.stride)) != 0) {
             DecodedSymbol out;
             out.error = "bar row " + std::to_string(y) + " differs from the top row";

@@ -57,6 +57,62 @@ struct ZbarReading {
     std::string output;                 // all zbarimg printed, for messages
 };
 
+namespace zbar_support {
+
+// Standard base64, whitespace skipped; stops at the first '='.
+inline std::string base64Decoded(const std::string &text)
+{
+    static const std::string ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=')
+            break;
+        const size_t v = ALPHABET.find(c);
+        if (v == std::string::npos)
+            continue;
+        bits = bits << 6 | uint32_t(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += char((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+}  // namespace zbar_support
+
+// The first symbol of zbarimg's --xml output, in the forms its versions
+// write: other elements may come between <symbol> and <data> (0.23.93 puts
+// a <polygon/> there), and the data are text, in CDATA or not, or base64
+// when <data> says format='base64'.
+inline ZbarReading parseZbarXml(const std::string &xml)
+{
+    ZbarReading reading;
+    reading.output = xml;
+    static const std::regex symbol("<symbol ([^>]*)>([\\s\\S]*?)</symbol>");
+    static const std::regex data("<data([^>]*)>(?:<!\\[CDATA\\[([\\s\\S]*?)\\]\\]>|([^<]*))</data>");
+    static const std::regex type("type='([^']*)'"), modifiers("modifiers='([^']*)'"),
+        base64("format=['\"]base64['\"]");
+    std::smatch m, d, attribute;
+    if (!std::regex_search(xml, m, symbol))
+        return reading;
+    const std::string attributes = m[1].str(), inside = m[2].str();
+    if (!std::regex_search(inside, d, data))
+        return reading;
+    reading.decoded = true;
+    const std::string text = d[2].matched ? d[2].str() : d[3].str();
+    const std::string dataAttributes = d[1].str();
+    reading.data = std::regex_search(dataAttributes, base64) ? zbar_support::base64Decoded(text) : text;
+    if (std::regex_search(attributes, attribute, type))
+        reading.type = attribute[1].str();
+    if (std::regex_search(attributes, attribute, modifiers))
+        reading.modifiers = attribute[1].str();
+    return reading;
+}
+
 // Reads the image file at `path`, drawn at `pixelsPerModule`, with the
 // zbarimg at `zbar`; a standard image goes through a scaled copy written to
 // `scaledPath`.
@@ -74,19 +130,5 @@ inline ZbarReading readWithZbar(const std::string &zbar, const std::string &path
         input = scaledPath;
         writeScaledCopy(image, 2, input);
     }
-    ZbarReading reading;
-    reading.output = commandOutput(shellQuote(zbar) + " --xml -q " + shellQuote(input) + " 2>/dev/null");
-    static const std::regex symbol("<symbol ([^>]*)><data><!\\[CDATA\\[([^\\]]*)\\]\\]>");
-    static const std::regex type("type='([^']*)'"), modifiers("modifiers='([^']*)'");
-    std::smatch m, attribute;
-    if (!std::regex_search(reading.output, m, symbol))
-        return reading;
-    reading.decoded = true;
-    reading.data = m[2].str();
-    const std::string attributes = m[1].str();
-    if (std::regex_search(attributes, attribute, type))
-        reading.type = attribute[1].str();
-    if (std::regex_search(attributes, attribute, modifiers))
-        reading.modifiers = attribute[1].str();
-    return reading;
+    return parseZbarXml(commandOutput(shellQuote(zbar) + " --xml -q " + shellQuote(input) + " 2>/dev/null"));
 }
