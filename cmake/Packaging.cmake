@@ -9,7 +9,7 @@
 #     share/doc/quvin
 #   MinGW-w64, 64-bit / 32-bit          quvin-<version>-win64.zip / -win32.zip
 #     one folder: quvin.dll, libquvin.dll.a (MinGW), quvin.lib (MSVC),
-#     quvin.def, quvin.h, quvin.hpp, quvin_version.h, quvin.exe, quvin.bas,
+#     quvin.def, quvin.h, quvin.hpp, quvin.exe, quvin.bas,
 #     README.txt and LICENSE.txt
 #
 # The version is the project's; the date of the release is that of the first
@@ -83,7 +83,7 @@ if(WIN32)
   install(TARGETS quvin RUNTIME DESTINATION . ${zip} ARCHIVE DESTINATION . ${zip})
   install(TARGETS quvin-cli RUNTIME DESTINATION . ${zip})
   install(FILES ${def_file} DESTINATION . RENAME quvin.def ${zip})
-  install(FILES include/quvin.h include/quvin.hpp ${PROJECT_BINARY_DIR}/include/quvin_version.h
+  install(FILES include/quvin.h include/quvin.hpp
                 ${msvc_import_library} ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
           DESTINATION . ${zip})
 
