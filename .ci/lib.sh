@@ -11,9 +11,16 @@
 #   LAYOUTS             "NAME RESOLUTION FINE_MODE" for each layout
 #   wine_start PREFIX   set up and start wine in PREFIX (skips without it)
 #   wine_stop           wait for the prefix's wine server to end
-#   reference_labels BUILD OUT
-#                       build the Linux command in BUILD and write the
-#                       example in each layout to OUT/NAME.bmp
+#   preset_build NAME [TARGET...]
+#                       configure the preset NAME of CMakePresets.json
+#                       (quietly) and build it, or its TARGETs; it builds
+#                       in build-NAME (build for the presets build and test)
+#   windows_preset ARCH the MinGW preset for x86_64 or i686 (windows-x64,
+#                       windows-x86)
+#   reference_labels OUT
+#                       build the Linux command (preset release) and write
+#                       the example in each layout to OUT/NAME.bmp
+#   project_version     MAJOR.MINOR.PATCH, as include/quvin.h states it
 #   readme_command NAME the one-line command of the README's block marked
 #                       <!-- command: NAME --> (build, test, deb)
 #   TEST_WORKFLOW       the workflow preset the README's test command runs
@@ -45,15 +52,42 @@ LAYOUTS=("standard 300 0" "fine-reduced 600 1" "fine 600 2")
 # shellcheck disable=SC2034
 TEST_WORKFLOW="cmake --workflow --preset test"
 
+preset_build() {
+  local name=$1
+  shift
+  cmake --preset "$name" >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build --preset "$name" --target "$@" >/dev/null
+  else
+    cmake --build --preset "$name" >/dev/null
+  fi
+}
+
+windows_preset() {
+  case $1 in
+    x86_64) echo windows-x64 ;;
+    i686) echo windows-x86 ;;
+    *) fail "no Windows preset for $1" ;;
+  esac
+}
+
 reference_labels() {
-  local build=$1 out=$2 layout name resolution fine_mode
-  cmake -S . -B "$build" -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
-  cmake --build "$build" -j4 --target quvin-cli >/dev/null
+  local out=$1 layout name resolution fine_mode
+  preset_build release quvin-cli
   mkdir -p "$out"
   for layout in "${LAYOUTS[@]}"; do
     read -r name resolution fine_mode <<<"$layout"
-    "$build/quvin" "$EXAMPLE_DATA" "$out/$name.bmp" --resolution "$resolution" --fine-mode "$fine_mode"
+    build-release/quvin "$EXAMPLE_DATA" "$out/$name.bmp" --resolution "$resolution" --fine-mode "$fine_mode"
   done
+}
+
+project_version() {
+  local version
+  version=$(awk '$1 == "#define" && $2 ~ /^QUVIN_VERSION_(MAJOR|MINOR|PATCH)$/ { v[$2] = $3 }
+                 END { if (length(v) == 3) print v["QUVIN_VERSION_MAJOR"] "." v["QUVIN_VERSION_MINOR"] "." v["QUVIN_VERSION_PATCH"] }' \
+            include/quvin.h)
+  [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "include/quvin.h states no version QUVIN_VERSION_MAJOR, _MINOR, _PATCH"
+  echo "$version"
 }
 
 readme_command() {

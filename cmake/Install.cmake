@@ -4,7 +4,7 @@
 #
 #   <prefix>/lib/quvin.so                       (Windows: bin/quvin.dll, lib/libquvin.dll.a)
 #   <prefix>/lib/libquvin.so -> quvin.so        (not on Windows)
-#   <prefix>/include/quvin.h, quvin.hpp (C++17), quvin_version.h
+#   <prefix>/include/quvin.h, quvin.hpp (C++17)
 #   <prefix>/bin/quvin
 #   <prefix>/lib/cmake/quvin/quvinConfig.cmake  (+ version file, imported targets)
 #   <prefix>/lib/pkgconfig/quvin.pc
@@ -30,7 +30,7 @@ if(NOT WIN32 AND NOT APPLE)
     VERBATIM)
   install(FILES $<TARGET_FILE_DIR:quvin>/libquvin.so DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
-install(FILES include/quvin.h include/quvin.hpp ${PROJECT_BINARY_DIR}/include/quvin_version.h
+install(FILES include/quvin.h include/quvin.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT quvinTargets NAMESPACE quvin:: DESTINATION ${QUVIN_CMAKE_DIR})

@@ -9,9 +9,8 @@
 #     share/doc/quvin
 #   MinGW-w64, 64-bit / 32-bit          quvin-<version>-win64.zip / -win32.zip
 #     one folder: quvin.dll, libquvin.dll.a (MinGW), quvin.lib (MSVC),
-#     quvin.def, quvin.h, quvin.hpp (and quvin_version.h where the version
-#     is a header of its own), quvin.exe, README.txt and LICENSE.txt, and
-#     every binding's Windows part beside the DLL: quvin.bas (VBA, VB6),
+#     quvin.def, quvin.h, quvin.hpp, quvin.exe, README.txt and LICENSE.txt,
+#     and every binding's Windows part beside the DLL: quvin.bas (VBA, VB6),
 #     quvin.pas (Delphi, Free Pascal), Quvin.cs (C#; the assembly needs the
 #     .NET compiler, which this build does not use) and php/, the Composer
 #     package (composer.json, README.md, src/)
@@ -87,11 +86,7 @@ if(WIN32)
   install(TARGETS quvin RUNTIME DESTINATION . ${zip} ARCHIVE DESTINATION . ${zip})
   install(TARGETS quvin-cli RUNTIME DESTINATION . ${zip})
   install(FILES ${def_file} DESTINATION . RENAME quvin.def ${zip})
-  set(version_header "")
-  if(EXISTS ${PROJECT_SOURCE_DIR}/include/quvin_version.h.in)
-    set(version_header ${PROJECT_BINARY_DIR}/include/quvin_version.h)
-  endif()
-  install(FILES include/quvin.h include/quvin.hpp ${version_header}
+  install(FILES include/quvin.h include/quvin.hpp
                 ${msvc_import_library} ${staged}/quvin.bas ${staged}/README.txt ${staged}/LICENSE.txt
                 bindings/pascal/quvin.pas bindings/dotnet/Quvin.cs
           DESTINATION . ${zip})

@@ -29,9 +29,16 @@
 
 #include <stdint.h>
 
-/* QUVIN_VERSION_MAJOR, _MINOR, _PATCH and QUVIN_VERSION_STRING: the version
- * of the library this header describes. */
-#include "quvin_version.h"
+/* The version of the library this header describes. The build reads it
+ * from these three lines, and CHANGELOG.md, the Debian changelog and the
+ * README are held to it. QUVIN_VERSION_STRING is "MAJOR.MINOR.PATCH". */
+#define QUVIN_VERSION_MAJOR 1
+#define QUVIN_VERSION_MINOR 1
+#define QUVIN_VERSION_PATCH 0
+#define QUVIN_VERSION_QUOTE_(text) #text
+#define QUVIN_VERSION_EXPAND_(text) QUVIN_VERSION_QUOTE_(text)
+#define QUVIN_VERSION_STRING \
+    QUVIN_VERSION_EXPAND_(QUVIN_VERSION_MAJOR.QUVIN_VERSION_MINOR.QUVIN_VERSION_PATCH)
 
 #if defined(_WIN32) && defined(QUVIN_BUILDING)
 #  define QUVIN_API __declspec(dllexport)

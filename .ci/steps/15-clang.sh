@@ -8,9 +8,4 @@ set -euo pipefail
 # shellcheck source=.ci/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-build="build-clang"
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON \
-      -DQUVIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j
-ctest --test-dir "$build" --output-on-failure --no-tests=error
+cmake --workflow --preset clang

@@ -21,11 +21,8 @@ seconds=${FUZZ_SECONDS:-60}
 target=${FUZZ_TARGET:-quvin_fuzz}
 build="build-fuzz"
 findings=${FUZZ_FINDINGS:-$build/findings/$target-$(date +%Y%m%d-%H%M%S)}
-flags="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-      -DQUVIN_WERROR=ON -DQUVIN_BUILD_FUZZER=ON -DQUVIN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target "$target" -j2
+# The fuzz preset builds in build-fuzz.
+preset_build fuzz "$target"
 
 # The fuzzer adds what it finds to a scratch copy of the corpus; the saved
 # corpus stays as it is. Inputs that fail go to the findings folder, which

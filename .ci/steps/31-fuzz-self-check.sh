@@ -35,7 +35,7 @@ done
 
 # The fault is the planted one: the fuzz target as CI fuzzes it passes on
 # the same input.
-cmake --build "$build" --target quvin_fuzz -j2 >/dev/null
+cmake --build --preset fuzz --target quvin_fuzz >/dev/null
 "$build/fuzz/quvin_fuzz" "${kept[@]}" >/dev/null 2>&1 ||
   fail "quvin_fuzz fails on ${kept[*]} too: the fault is not the planted one"
 echo "fuzz self-check: the step failed on the planted fault and kept ${kept[*]}"

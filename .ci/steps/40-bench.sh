@@ -7,9 +7,8 @@ set -euo pipefail
 # shellcheck source=.ci/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-cmake -S . -B build -DQUVIN_BUILD_BENCH=ON -DQUVIN_WERROR=ON
-cmake --build build -j2 --target quvin_bench quvin_callgrind_driver
+cmake --workflow --preset bench
 # A short run, to show the benchmark builds and runs; its times are rough
 # (docs/maintainers.md, "Performance", says how to make a full run).
-./build/bench/quvin_bench --benchmark_min_time=0.05 --benchmark_repetitions=3
-bash bench/callgrind_count.sh build --check
+./build-bench/bench/quvin_bench --benchmark_min_time=0.05 --benchmark_repetitions=3
+bash bench/callgrind_count.sh build-bench --check

@@ -31,22 +31,24 @@ for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
 done
 
 # ---- Builds: quvin.so with the host for Linux, quvin.dll for each Windows ----
+# The Linux build is the test preset's (build/), which .ci/run has built
+# already; each Windows build is its preset's (build-windows-x64, -x86).
 echo "== building for Linux, 64-bit and 32-bit Windows"
 started=$EPOCHREALTIME
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON \
-      >/dev/null
-cmake --build "$work/linux" -j2 --target quvin quvin_dll_host >/dev/null
+linux=build
+preset_build test quvin quvin_dll_host
+declare -A windows_build
 for arch in x86_64 i686; do
-  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON >/dev/null
-  cmake --build "$work/$arch" -j2 >/dev/null
+  preset=$(windows_preset "$arch")
+  preset_build "$preset"
+  windows_build[$arch]=build-$preset
 done
 echo "== built in $(seconds_since "$started") s"
 
 # ---- Export tables and imports ----
 for arch in x86_64 i686; do
   objdump="$arch-w64-mingw32-objdump"
-  dll="$work/$arch/quvin.dll"
+  dll="${windows_build[$arch]}/quvin.dll"
   echo "== $dll"
   "$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p'
   "$objdump" -p "$dll" | grep 'DLL Name:'
@@ -54,7 +56,7 @@ for arch in x86_64 i686; do
   # The hosts linked against the import library (through the header's
   # declaration, __stdcall on 32-bit) load the plain name EAN128.
   for host in quvin_c_host quvin_dll_host_linked; do
-    exe="$work/$arch/tests/$host.exe"
+    exe="${windows_build[$arch]}/tests/$host.exe"
     imported=$("$objdump" -p "$exe" |
                awk '/DLL Name:/ { in_quvin = ($3 == "quvin.dll"); next }
                     in_quvin && NF == 3 && $2 ~ /^[0-9]+$/ { print $3 }')
@@ -76,7 +78,7 @@ rm -rf "$run"
 mkdir -p "$run/linux"
 wine_start "$PWD/$work/wineprefix"
 
-"$work/linux/tests/quvin_dll_host" "$work/linux/quvin.so" "$run/linux" >"$run/linux.txt"
+"$linux/tests/quvin_dll_host" "$linux/quvin.so" "$run/linux" >"$run/linux.txt"
 # The series of the host examples: the C host's without the rows of data
 # bytes above 0x7F, which text strings in most host languages cannot carry
 # (tests/scripts/host_series.cmake says why).
@@ -102,7 +104,7 @@ run_series() {
 for arch in x86_64 i686; do
   dir="$run/$arch"
   mkdir -p "$dir"
-  cp "$work/$arch/quvin.dll" "$work/$arch/quvin.exe" "$work/$arch/tests/"*.exe "$dir/"
+  cp "${windows_build[$arch]}/quvin.dll" "${windows_build[$arch]}/quvin.exe" "${windows_build[$arch]}/tests/"*.exe "$dir/"
   started=$EPOCHREALTIME
   run_series "$arch" loaded quvin_dll_host.exe quvin.dll
   run_series "$arch" linked quvin_dll_host_linked.exe
@@ -138,7 +140,7 @@ for name in loaded linked; do
     fail "i686 $name: dll_host did not report its stack check: $(cat "$i686/$name.err")"
 done
 echo "== i686: stack pointer unchanged over each call and over 100,000 calls, loaded and linked"
-cp "$work/i686/tests/cdecl_standin.dll" "$i686/"
+cp "${windows_build[i686]}/tests/cdecl_standin.dll" "$i686/"
 mkdir "$i686/standin"
 status=0
 (cd "$i686" && timeout 300 wine quvin_dll_host.exe cdecl_standin.dll standin \

@@ -36,19 +36,18 @@ mkdir -p "$work/reference"
 
 # ---- Builds ----
 started=$EPOCHREALTIME
-reference_labels "$work/linux" "$work/reference"
+reference_labels "$work/reference"
 
 for arch in x86_64 i686; do
-  build=$work/$arch
+  preset=$(windows_preset "$arch")
+  build=build-$preset
   case $arch in
     x86_64) fpc_target=win64 msvc_target=x86_64-pc-windows-msvc machine=i386:x86-64
             kernel32=(GetStdHandle WriteFile GetLastError ExitProcess) ;;
     i686) fpc_target=win32 msvc_target=i686-pc-windows-msvc machine=i386
           kernel32=(GetStdHandle@4 WriteFile@20 GetLastError@0 ExitProcess@4) ;;
   esac
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake \
-        -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
-  cmake --build "$build" -j4 >/dev/null
+  preset_build "$preset"
   [ -f "$build/packaging/quvin.lib" ] || fail "$build made no quvin.lib"
   run=$work/run-$arch
   mkdir -p "$run"
@@ -59,13 +58,13 @@ for arch in x86_64 i686; do
   for order in 'windows.h quvin.hpp' 'quvin.hpp windows.h'; do
     read -r first second <<<"$order"
     printf '#include <%s>\n#include <%s>\nint f() { return (int)GetLastError(); }\n' "$first" "$second" |
-      "$arch-w64-mingw32-g++-posix" -std=c++17 -Wall -Wextra -Werror -fsyntax-only -Iinclude -I"$build/include" -x c++ - ||
+      "$arch-w64-mingw32-g++-posix" -std=c++17 -Wall -Wextra -Werror -fsyntax-only -Iinclude -x c++ - ||
       fail "$arch: quvin.hpp and <windows.h> do not compile together ($first first)"
   done
 
   # -static: the C++ run time inside; libquvin.dll.a named as a file, since
   # -static would look for a static libquvin.a.
-  "$arch-w64-mingw32-g++-posix" -std=c++17 -O2 -Wall -Wextra -Werror -static -Iinclude -I"$build/include" -Itests \
+  "$arch-w64-mingw32-g++-posix" -std=c++17 -O2 -Wall -Wextra -Werror -static -Iinclude -Itests \
     -o "$run/binding_test.exe" bindings/cpp/tests/binding_test.cpp "$build/libquvin.dll.a"
 
   bash tests/scripts/fpc_windows.sh "$fpc_target" bindings/pascal/tests/unit_test.pas \
@@ -81,7 +80,7 @@ for arch in x86_64 i686; do
   printf '    %s\n' "${kernel32[@]}" >>"$msvc/kernel32.def"
   llvm-dlltool -m "$machine" -k -d "$msvc/kernel32.def" -l "$msvc/kernel32.lib"
   clang --target="$msvc_target" -ffreestanding -fno-stack-protector -O2 -Wall -Wextra -Werror \
-        -Iinclude -I"$build/include" -Itests -c tests/hosts/msvc_host.c -o "$msvc/msvc_host.obj"
+        -Iinclude -Itests -c tests/hosts/msvc_host.c -o "$msvc/msvc_host.obj"
   lld-link /nologo /entry:start /subsystem:console /nodefaultlib "/out:$run/msvc_host.exe" \
            "$msvc/msvc_host.obj" "$build/packaging/quvin.lib" "$msvc/kernel32.lib"
 done

@@ -23,7 +23,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-work=build-windows-write
+work="build-windows-write"
 disk="$PWD/$work/disk"
 page=4096
 ERROR_DISK_FULL=112
@@ -35,12 +35,11 @@ for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
 done
 command -v prlimit >/dev/null || skip "prlimit not found (Debian: util-linux)"
 
+mkdir -p "$work"
 echo "== building quvin.dll and write_host.exe for 64-bit and 32-bit Windows"
 started=$EPOCHREALTIME
 for arch in x86_64 i686; do
-  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=ON >/dev/null
-  cmake --build "$work/$arch" -j4 --target quvin quvin_write_host >/dev/null
+  preset_build "$(windows_preset "$arch")" quvin quvin_write_host
 done
 echo "== built in $(seconds_since "$started") s"
 
@@ -82,7 +81,8 @@ rm -rf "$run"
 for arch in x86_64 i686; do
   dir="$run/$arch"
   mkdir -p "$dir/reference" "$dir/open"
-  cp "$work/$arch/quvin.dll" "$work/$arch/tests/quvin_write_host.exe" "$dir/"
+  build=build-$(windows_preset "$arch")
+  cp "$build/quvin.dll" "$build/tests/quvin_write_host.exe" "$dir/"
   host() { (cd "$dir" && timeout 300 wine quvin_write_host.exe "$@" | tr -d '\r'); }
   started=$EPOCHREALTIME
 

@@ -10,7 +10,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-work=build-windows-command
+work="build-windows-command"
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
   command -v "$triplet-g++" >/dev/null ||
     skip "$triplet-g++ not found (Debian: g++-mingw-w64-x86-64, g++-mingw-w64-i686)"
@@ -21,13 +21,9 @@ trap wine_stop EXIT
 
 echo "== building quvin for Linux and quvin.exe for 64-bit and 32-bit Windows"
 started=$EPOCHREALTIME
-cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=OFF \
-      -DQUVIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$work/linux" -j4 --target quvin-cli >/dev/null
+preset_build release quvin-cli
 for arch in x86_64 i686; do
-  cmake -S . -B "$work/$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake -DCMAKE_BUILD_TYPE=Release \
-        -DQUVIN_WERROR=ON -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$work/$arch" -j4 --target quvin-cli >/dev/null
+  preset_build "$(windows_preset "$arch")" quvin-cli
 done
 echo "== built in $(seconds_since "$started") s"
 
@@ -37,7 +33,7 @@ d3=${EXAMPLE_DATA:0:40}2
 reference=$work/reference
 rm -rf "$reference" && mkdir -p "$reference"
 for d in "$d1" "$d2" "$d3"; do
-  "$work/linux/quvin" "$d" "$reference/$d.bmp"
+  build-release/quvin "$d" "$reference/$d.bmp"
 done
 
 # same_label FILE DATA: FILE holds the Linux command's label for DATA.
@@ -56,7 +52,8 @@ expect_err() {
 for arch in x86_64 i686; do
   dir=$work/run-$arch
   rm -rf "$dir" && mkdir -p "$dir"
-  cp "$work/$arch/quvin.exe" "$work/$arch/quvin.dll" "$dir/"
+  build=build-$(windows_preset "$arch")
+  cp "$build/quvin.exe" "$build/quvin.dll" "$dir/"
   started=$EPOCHREALTIME
 
   # A UTF-8 list as Notepad saves it: a byte order mark, CRLF, names

@@ -16,52 +16,45 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 work="build-cross"
-# architecture name of qemu-user, Debian's triplet
-targets=("aarch64 aarch64-linux-gnu" "arm arm-linux-gnueabihf" "s390x s390x-linux-gnu")
+# the preset, the architecture name of qemu-user, Debian's triplet
+targets=("arm64 aarch64 aarch64-linux-gnu" "armhf arm arm-linux-gnueabihf" "s390x s390x s390x-linux-gnu")
 # Data whose symbol check characters are the letter tokens H0, H1 and FC
 # (values 100 to 102), for the command in every layout beside the example.
 check_letters=(01923547700819915396580918394226937526525
                01442685046397786028126769401510790989673
                28832162431568943564049676717739052833198)
 
-# Tests of the cross builds that are not run under qemu: each starts a
-# program of the build through a program of the build machine (/bin/sh,
-# cmake, python3), which cannot start or load code for another processor
-# (qemu-user is not registered with the kernel's binfmt_misc). The Cli tests
-# run the command through the shell, the manual page test asks it for its
-# help from cmake; the example and install tests run the
-# command or a consumer program from cmake, or load the library into the
-# build machine's python3; the host tests run a host program of the build
-# machine, or the C hosts from cmake. The comparison below runs the command
-# and the C host itself.
-# The reader and peer tests do run: the readers and zint they start are
-# programs of the build machine, given files the s390x library wrote.
-not_under_qemu='^(Cli(Batch)?\..*|man_page|example_load_library|example_python|install|install_.*_consumer|host_.*)$'
+# Tests of the cross builds that are not run under qemu (the presets arm64,
+# armhf and s390x leave them out of their test runs): each starts a program
+# of the build through a program of the build machine (/bin/sh, cmake,
+# python3), which cannot start or load code for another processor
+# (qemu-user is not registered with the kernel's binfmt_misc): the Cli
+# tests and the refusals test run the command through the shell or python3,
+# the manual page test asks it for its help from cmake. The
+# comparison below runs the command and the C host itself. The reader and
+# peer tests do run: the readers and zint they start are programs of the
+# build machine, given files the s390x library wrote.
 
 for target in "${targets[@]}"; do
-  read -r arch triplet <<<"$target"
+  read -r preset arch triplet <<<"$target"
   command -v "$triplet-g++" >/dev/null || skip "$triplet-g++ not found (Debian: g++-$triplet)"
   command -v "qemu-$arch" >/dev/null || skip "qemu-$arch not found (Debian: qemu-user)"
   [ -d "/usr/$triplet/lib" ] || skip "/usr/$triplet/lib not found (Debian: libc6-dev for $triplet)"
 done
-gtest_source=/usr/src/googletest
-[ -f "$gtest_source/CMakeLists.txt" ] || skip "$gtest_source not found (Debian: googletest)"
+# The s390x preset builds GoogleTest from Debian's sources.
+gtest_source=$(sed -n 's/^ *"QUVIN_GTEST_SOURCE": "\(.*\)",\{0,1\}$/\1/p' CMakePresets.json)
+[ -f "$gtest_source/CMakeLists.txt" ] || skip "${gtest_source:-the GoogleTest sources} not found (Debian: googletest)"
 
 step_started=$EPOCHREALTIME
-# Tests default to "when GoogleTest is found": the arm64 and armhf builds
-# have no GoogleTest and build the C hosts and the tests that need none;
-# s390x and the native build ask for the whole suite.
-common=(-DCMAKE_BUILD_TYPE=Release -DQUVIN_WERROR=ON -DQUVIN_BUILD_BENCH=OFF)
-
-# ---- The reference: the x86-64 build ----
+# ---- The reference: the x86-64 build (the test preset's, in build/) ----
 echo "== building for $(uname -m)"
-cmake -S . -B "$work/native" "${common[@]}" -DQUVIN_BUILD_TESTS=ON >/dev/null
-cmake --build "$work/native" -j2 --target quvin quvin-cli quvin_dll_host >/dev/null
+preset_build test quvin quvin-cli quvin_dll_host
+native=build
 
 run="$work/run"
 rm -rf "$run"
 mkdir -p "$run/native/dll"
-"$work/native/tests/quvin_dll_host" "$work/native/quvin.so" "$run/native/dll" >"$run/native/dll.txt"
+"$native/tests/quvin_dll_host" "$native/quvin.so" "$run/native/dll" >"$run/native/dll.txt"
 run_commands() {
   local out=$1
   shift
@@ -75,30 +68,14 @@ run_commands() {
     done
   done
 }
-run_commands "$run/native" "$work/native/quvin"
-
-# ---- GoogleTest for s390x, from Debian's sources ----
-started=$EPOCHREALTIME
-gtest="$work/googletest-s390x"
-cmake -S "$gtest_source" -B "$gtest" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/s390x-linux-gnu.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
-      -DCMAKE_INSTALL_PREFIX="$PWD/$gtest/prefix" >/dev/null
-cmake --build "$gtest" -j2 >/dev/null
-cmake --install "$gtest" >/dev/null
-echo "== GoogleTest for s390x built in $(seconds_since "$started") s"
+run_commands "$run/native" "$native/quvin"
 
 # ---- Each processor: build, then the same calls and commands under qemu ----
 for target in "${targets[@]}"; do
-  read -r arch triplet <<<"$target"
-  build="$work/$arch"
-  extra=()
-  if [ "$arch" = s390x ]; then
-    extra=(-DQUVIN_BUILD_TESTS=ON -DGTest_DIR="$PWD/$gtest/prefix/lib/cmake/GTest")
-  fi
+  read -r preset arch triplet <<<"$target"
+  build="build-$preset"
   started=$EPOCHREALTIME
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triplet.cmake" "${common[@]}" \
-        "${extra[@]}" >/dev/null
-  cmake --build "$build" -j2 >/dev/null
+  preset_build "$preset"
   echo "== $arch: built in $(seconds_since "$started") s;" \
        "$(readelf -h "$build/quvin.so" | awk -F': *' '/Machine:/ { m = $2 } /Data:/ { d = $2 } END { print m ", " d }')"
 
@@ -128,7 +105,7 @@ for target in "${targets[@]}"; do
   # file's emulator): the C host, the export check and the fuzz corpus
   # replay everywhere, the GoogleTest suites on s390x.
   started=$EPOCHREALTIME
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j2 -E "$not_under_qemu"
+  ctest --preset "$preset"
   echo "== $arch: tests under qemu in $(seconds_since "$started") s"
 done
 

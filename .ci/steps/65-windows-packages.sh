@@ -17,9 +17,8 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 work="build-windows-packages"
-version=$(sed -n 's/^project(quvin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 
-[ -n "$version" ] || fail "no project version in CMakeLists.txt"
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
   command -v "$triplet-g++" >/dev/null ||
     skip "$triplet-g++ not found (Debian: g++-mingw-w64-x86-64, g++-mingw-w64-i686)"
@@ -30,7 +29,7 @@ rm -rf "$work"
 mkdir -p "$work/linux-files"
 
 # ---- What the Linux command writes ----
-reference_labels "$work/linux" "$work/linux-files"
+reference_labels "$work/linux-files"
 
 # The bindings' Windows parts, each the checkout's file at this path in the zip.
 declare -A binding_source=([quvin.pas]=bindings/pascal/quvin.pas [Quvin.cs]=bindings/dotnet/Quvin.cs
@@ -40,9 +39,6 @@ for php in bindings/php/src/*.php; do
   binding_source[php/src/${php##*/}]=$php
 done
 mapfile -t bindings < <(printf '%s\n' "${!binding_source[@]}" | sort)
-# Where the version is a generated header of its own, the zip holds it.
-version_header=()
-[ -f include/quvin_version.h.in ] && version_header=(quvin_version.h)
 
 # The VBA README's declarations (bindings/vba/README.md): every Declare line of its vba blocks.
 readme_declares=$(awk '/^```vba/ { vba = 1; next } /^```/ { vba = 0 } vba && /Declare /' bindings/vba/README.md)
@@ -55,20 +51,19 @@ for bits in 64 32; do
     64) arch=x86_64 format=pei-x86-64 ;;
     32) arch=i686 format=pei-i386 ;;
   esac
-  build=$work/win$bits
+  preset=$(windows_preset "$arch")
+  build=build-$preset
   name=quvin-$version-win$bits
   echo "== $name.zip"
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$arch.cmake \
-        -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_WERROR=ON >/dev/null
-  cmake --build "$build" -j2 >/dev/null
-  cpack --config "$build/CPackConfig.cmake" >/dev/null
+  rm -rf "$build/packages"
+  cmake --workflow --preset "$preset" >/dev/null
   zip=$build/packages/$name.zip
   [ -f "$zip" ] || fail "cpack made no $zip"
 
   # ---- The file list ----
   listed=$(cmake -E tar tf "$zip" | sed 's:/$::' | sort)
   expected=$(printf "$name/%s\n" LICENSE.txt README.txt libquvin.dll.a quvin.bas quvin.def \
-                                  quvin.dll quvin.exe quvin.h quvin.hpp quvin.lib "${version_header[@]}" \
+                                  quvin.dll quvin.exe quvin.h quvin.hpp quvin.lib \
                                   "${bindings[@]}" php php/src | sort)
   if [ "$listed" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$listed") || true
@@ -78,7 +73,7 @@ for bits in 64 32; do
 
   unpacked=$work/unpacked-$bits
   mkdir -p "$unpacked"
-  (cd "$unpacked" && cmake -E tar xf "../../$zip")
+  (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
   folder=$unpacked/$name
 
   # ---- The files themselves ----

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Newcomers on a fresh Debian 12: a minimal root made with
-# `debootstrap --variant=minbase bookworm` from the mirror this machine's apt
-# uses, with root and a user who may use sudo, each with a clean clone of the
-# commit under test. Inside the root (chroot), with nothing set up:
-#  1. the user runs the README's first command: label.bmp is a 3662-byte BMP;
+# Newcomers on a fresh Debian 12 (bookworm) and a fresh Debian 13 (trixie),
+# one after the other (QUVIN_SUITES, by default "bookworm trixie"): for each,
+# a minimal root made with `debootstrap --variant=minbase SUITE` from the
+# mirror this machine's apt uses, with root and a user who may use sudo, each
+# with a clean clone of the commit under test. Inside the root (chroot):
+#  1. with Python's setuptools, wheel and venv installed but not build (a
+#     python3 that the wheel cannot be built with), the user runs the
+#     README's first command: label.bmp is a 3662-byte BMP;
 #  2. root runs the README's second command: every test passes and none is
 #     skipped, and configuring warns of nothing (a tool not found, a test
 #     left out);
@@ -34,17 +37,29 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 source=$(pwd -P)
 
-work=$source/build-fresh-debian
+# Each suite in a run of this script of its own, so that each root is
+# mounted, used and unmounted by itself; every suite is tried.
+if [ -z "${QUVIN_SUITE:-}" ]; then
+  failed=()
+  for suite in ${QUVIN_SUITES:-bookworm trixie}; do
+    echo "== Debian $suite"
+    QUVIN_SUITE=$suite bash "$0" || failed+=("$suite")
+  done
+  [ ${#failed[@]} -eq 0 ] || fail "failed on ${failed[*]}"
+  exit 0
+fi
+suite=$QUVIN_SUITE
+
+work=$source/build-fresh-debian-$suite
 root=$work/root
 cache_dir=${QUVIN_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quvin-ci}
-version=$(sed -n 's/^project(quvin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(project_version)
 
 
 [ "$(id -u)" -eq 0 ] || skip "chroot and mount need root"
 command -v debootstrap >/dev/null || skip "debootstrap not found (Debian: debootstrap)"
 command -v lintian >/dev/null || skip "lintian not found (Debian: lintian)"
 command -v dpkg-architecture >/dev/null || skip "dpkg-architecture not found (Debian: dpkg-dev)"
-[ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
 # ---- The README's commands ----
 # Each is the one-line block the README marks for it; 10-self-checks.sh
@@ -55,11 +70,11 @@ deb_command=$(readme_command deb)
 [[ "$build_command" == *label.bmp* ]] || fail "the README's first command does not render label.bmp: $build_command"
 [[ "$deb_command" == *cpack*build-deb* ]] || fail "the README's package command does not run cpack for build-deb"
 
-# ---- The mirror this machine's apt uses for bookworm ----
+# ---- The mirror this machine's apt uses for its Debian (it serves every suite) ----
 debian_mirror() {
   # One-line sources: deb [options] URI SUITE COMPONENT...
   cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-    awk '$1 == "deb" { sub(/ \[[^]]*\]/, ""); if ($3 == "bookworm") print $2 }'
+    awk '$1 == "deb" { sub(/ \[[^]]*\]/, ""); if ($3 ~ /^[a-z]+$/) print $2 }'
   # deb822 sources: stanzas of Types, URIs, Suites (and Enabled).
   local f
   for f in /etc/apt/sources.list.d/*.sources; do
@@ -73,12 +88,12 @@ debian_mirror() {
              else if (name == "suites") suites = " " line " "
              else if (name == "enabled") enabled = tolower(line)
            }
-           if (types ~ / deb / && suites ~ / bookworm / && enabled != "no") {
+           if (types ~ / deb / && suites ~ / [a-z]+ / && enabled != "no") {
              split(uris, u, /[ \t]+/); print u[1] } }' "$f"
   done
 }
 mirror=$(debian_mirror | grep -m1 -E '^https?://' || true)
-[ -n "$mirror" ] || fail "no apt source for bookworm in /etc/apt to take the mirror from"
+[ -n "$mirror" ] || fail "no apt source of a Debian suite in /etc/apt to take the mirror from"
 echo "== mirror: $mirror"
 
 # ---- Mounts, and their undoing ----
@@ -117,16 +132,16 @@ trap 'exit 143' TERM
 
 # ---- The root ----
 started=$EPOCHREALTIME
-tarball="$cache_dir/bookworm-minbase-$(printf '%s' "$mirror" | md5sum | cut -c1-12).tar"
+tarball="$cache_dir/$suite-minbase-$(printf '%s' "$mirror" | md5sum | cut -c1-12).tar"
 if [ -f "$tarball" ] && [ -n "$(find "$tarball" -mtime -7)" ]; then
   mkdir "$root"
   tar -C "$root" -xf "$tarball"
   echo "== root from $tarball ($(seconds_since "$started") s)"
 else
-  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/logs/debootstrap.log" 2>&1 ||
+  debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/logs/debootstrap.log" 2>&1 ||
     { tail -30 "$work/logs/debootstrap.log"; fail "debootstrap failed"; }
   tar -C "$root" -cf "$tarball.part" . && mv "$tarball.part" "$tarball"
-  echo "== root made by debootstrap --variant=minbase bookworm ($(seconds_since "$started") s)"
+  echo "== root made by debootstrap --variant=minbase $suite ($(seconds_since "$started") s)"
 fi
 
 # The root is a mount point of its own, as / is on a machine: unshare -m
@@ -148,11 +163,15 @@ fi
 
 as_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
-# A user who may use sudo: installing sudo is the one thing done here that
-# a newcomer's machine would have done already.
+# A user who may use sudo: installing sudo is one thing done here that a
+# newcomer's machine would have done already. The other: a Python with
+# setuptools, wheel and venv but not build, as many machines have it, which
+# the README's first command must not stumble on.
 started=$EPOCHREALTIME
 as_root bash -c 'export DEBIAN_FRONTEND=noninteractive
-                 apt-get update && apt-get install -y --no-install-recommends sudo' \
+                 apt-get update && apt-get install -y --no-install-recommends sudo \
+                   python3-setuptools python3-wheel python3-venv
+                 ! dpkg -s python3-build >/dev/null 2>&1' \
     >"$work/logs/sudo.log" 2>&1 || { tail -30 "$work/logs/sudo.log"; fail "installing sudo failed"; }
 as_root useradd --create-home --shell /bin/bash newcomer
 echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
@@ -288,7 +307,6 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected="./usr/bin/quvin
 ./usr/include/quvin.h
 ./usr/include/quvin.hpp
-./usr/include/quvin_version.h
 ./usr/lib/$multiarch/cmake/quvin/quvinConfig.cmake
 ./usr/lib/$multiarch/cmake/quvin/quvinConfigVersion.cmake
 ./usr/lib/$multiarch/cmake/quvin/quvinTargets-release.cmake

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # cmake -DSOURCE_DIR=<source folder> -DVERSION=<project version> -P cmake/checks/version.cmake
-# The version is stated once, by the CMake project; the build writes it into
-# quvin_version.h for the header. The first entry of CHANGELOG.md must be
-# "## VERSION (YYYY-MM-DD)", and the first entry of packaging/debian/changelog
-# that version of that date; the README's package names and --version line
-# say that version.
+# The version is stated once, by QUVIN_VERSION_MAJOR, _MINOR and _PATCH in
+# include/quvin.h, which the CMake project reads (VERSION, its version, must
+# be the header's). QUVIN_VERSION_STRING is made from the three. The first
+# entry of CHANGELOG.md must be "## VERSION (YYYY-MM-DD)", and the first
+# entry of packaging/debian/changelog that version of that date; the
+# README's package names and --version line say that version.
 cmake_minimum_required(VERSION 3.16)
 if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
   message(FATAL_ERROR "the project version '${VERSION}' is not MAJOR.MINOR.PATCH")
@@ -13,12 +14,23 @@ set(expected_MAJOR ${CMAKE_MATCH_1})
 set(expected_MINOR ${CMAKE_MATCH_2})
 set(expected_PATCH ${CMAKE_MATCH_3})
 
-# The header states it only through quvin_version.h, which the build writes
-# from the project's version.
 file(READ "${SOURCE_DIR}/include/quvin.h" header)
 set(wrong "")
-if(header MATCHES "\n#[ \t]*define[ \t]+QUVIN_VERSION_")
-  string(APPEND wrong "\n  quvin.h defines a QUVIN_VERSION_ macro itself; the build writes them into quvin_version.h")
+foreach(part MAJOR MINOR PATCH)
+  string(REGEX MATCHALL "\n#[ \t]*define[ \t]+QUVIN_VERSION_${part}[ \t][^\n]*" lines "${header}")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1)
+    string(APPEND wrong "\n  quvin.h defines QUVIN_VERSION_${part} ${count} times, not once")
+  elseif(NOT lines MATCHES "QUVIN_VERSION_${part}[ \t]+${expected_${part}}[ \t]*$")
+    string(STRIP "${lines}" line)
+    string(APPEND wrong "\n  quvin.h has '${line}', not ${expected_${part}}")
+  endif()
+endforeach()
+if(NOT header MATCHES "\n#[ \t]*define[ \t]+QUVIN_VERSION_STRING[ \t\\\n]+QUVIN_VERSION_EXPAND_\\(QUVIN_VERSION_MAJOR\\.QUVIN_VERSION_MINOR\\.QUVIN_VERSION_PATCH\\)")
+  string(APPEND wrong "\n  quvin.h does not make QUVIN_VERSION_STRING from QUVIN_VERSION_MAJOR, _MINOR and _PATCH")
+endif()
+if(header MATCHES "#[ \t]*include[ \t]*\"")
+  string(APPEND wrong "\n  quvin.h includes a header of its own; it must stand alone")
 endif()
 
 file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" heading REGEX "^## " LIMIT_COUNT 1)
@@ -64,4 +76,4 @@ endif()
 if(wrong)
   message(FATAL_ERROR "the project version is ${VERSION}:${wrong}")
 endif()
-message("CHANGELOG.md and the Debian changelog state version ${VERSION}")
+message("quvin.h, CHANGELOG.md, the Debian changelog and the README state version ${VERSION}")

@@ -33,7 +33,7 @@ if(STEP STREQUAL "install")
   endif()
   run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_option})
   make_reference("${CLI}" "${reference}")
-  foreach(installed ${LIBDIR}/quvin.so ${LIBDIR}/libquvin.so ${INCLUDEDIR}/quvin.h ${INCLUDEDIR}/quvin.hpp ${INCLUDEDIR}/quvin_version.h
+  foreach(installed ${LIBDIR}/quvin.so ${LIBDIR}/libquvin.so ${INCLUDEDIR}/quvin.h ${INCLUDEDIR}/quvin.hpp
                     ${LIBDIR}/cmake/quvin/quvinConfig.cmake
                     ${LIBDIR}/cmake/quvin/quvinConfigVersion.cmake ${LIBDIR}/pkgconfig/quvin.pc)
     if(NOT EXISTS "${prefix}/${installed}")
