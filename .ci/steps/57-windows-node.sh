@@ -36,9 +36,10 @@ mkdir -p "$work" "$cache"
 
 # ---- The package, Node.js for Windows ----
 started=$EPOCHREALTIME
-reference_labels "$work/build" "$work/reference"
-cmake --build "$work/build" -j4 --target node-package >/dev/null
-tgzs=("$PWD/$work"/build/packages/quvin-*.tgz)
+reference_labels "$work/reference"
+# The test preset's build, which CI's test command has built already.
+preset_build test node-package
+tgzs=("$PWD"/build/packages/quvin-*.tgz)
 if [ ${#tgzs[@]} -ne 1 ] || [ ! -f "${tgzs[0]}" ]; then
   fail "node-package made no one quvin-<version>.tgz"
 fi

@@ -42,18 +42,19 @@ rm -rf "$work"
 mkdir -p "$work/reference" "$work/dlls"
 
 # ---- What Linux gives: the command's files and dll_host's series ----
-reference_labels "$work/linux" "$work/reference"
+reference_labels "$work/reference"
 
 if [ -n "${QUVIN_PACKAGES:-}" ]; then
   packages=$QUVIN_PACKAGES
   echo "== the packages in $packages"
-  cmake --build "$work/linux" -j4 --target quvin >/dev/null
+  preset_build release quvin
 else
   # The package targets this build defines (a binding whose tools are
   # missing defines none; under CI=true the coverage check below fails).
-  build=$work/build
   started=$EPOCHREALTIME
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUVIN_BUILD_TESTS=ON -DQUVIN_WERROR=ON >/dev/null
+  # The test preset's build, which CI's test command has built already.
+  build=build
+  cmake --preset test >/dev/null
   defined=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
   targets=()
   for target in python-wheel node-package java-jar nuget-package; do
@@ -63,27 +64,26 @@ else
       echo "== no target $target in this build"
     fi
   done
-  [ "${#targets[@]}" -eq 0 ] || cmake --build "$build" -j4 --target "${targets[@]}" >/dev/null
-  cmake --build "$work/linux" -j4 --target quvin >/dev/null
+  [ "${#targets[@]}" -eq 0 ] || preset_build test "${targets[@]}"
+  preset_build release quvin
   packages=$build/packages
   echo "== built ${targets[*]:-no package} in $(seconds_since "$started") s"
 fi
 [ -d "$packages" ] || skip "no folder $packages: no package was made"
 
 # dll_host, for Linux against quvin.so and for each Windows.
-generated=$work/linux/include
-gcc -O2 -Iinclude -I"$generated" -Itests -o "$work/dll_host" tests/hosts/dll_host.c -ldl
+gcc -O2 -Iinclude -Itests -o "$work/dll_host" tests/hosts/dll_host.c -ldl
 for arch in x86_64 i686; do
-  "$arch-w64-mingw32-gcc" -O2 -Wall -Wextra -Werror -static-libgcc -Iinclude -I"$generated" -Itests \
+  "$arch-w64-mingw32-gcc" -O2 -Wall -Wextra -Werror -static-libgcc -Iinclude -Itests \
     -o "$work/dll_host-$arch.exe" tests/hosts/dll_host.c
 done
 mkdir "$work/linux-series"
-"$work/dll_host" "$work/linux/quvin.so" "$work/linux-series" >"$work/linux-series.txt"
+"$work/dll_host" build-release/quvin.so "$work/linux-series" >"$work/linux-series.txt"
 
 # ---- Open the packages: every DLL with the platform its folder names ----
 # One line per DLL: KIND PLATFORM EXTRACTED PACKAGE!MEMBER
 zips=()
-for zip in build-windows-packages/win*/packages/quvin-*-win*.zip; do
+for zip in build-windows-x64/packages/quvin-*-win64.zip build-windows-x86/packages/quvin-*-win32.zip; do
   [ -f "$zip" ] && zips+=("$zip")
 done
 python3 - "$work/dlls" "$packages" "${zips[@]}" >"$work/dlls.txt" <<'EOF'

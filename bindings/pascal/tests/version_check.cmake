@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# cmake -DUNIT=quvin.pas -DHEADERS="quvin.h;..." -P version_check.cmake
+# cmake -DUNIT=quvin.pas -DHEADERS=quvin.h -P version_check.cmake
 # The unit's QuvinVersion is the library's version: QUVIN_VERSION_MAJOR,
-# _MINOR and _PATCH as the headers define them (those of HEADERS that exist).
+# _MINOR and _PATCH as quvin.h defines them.
 string(REPLACE "|" ";" HEADERS "${HEADERS}")
 set(text "")
 foreach(header IN LISTS HEADERS)

@@ -240,8 +240,20 @@ public final class QuvinTest {
             thrown(() -> Quvin.render("1A" + EXAMPLE.substring(2), 300, 0));
             thrown(() -> Quvin.render(EXAMPLE, 500, 0));
         }
-        check(openDescriptors() == before,
-              "render left descriptors open: " + before + " before, " + openDescriptors() + " after");
+        // The JVM's own threads open files now and then (class files, the jar): the fewest seen
+        // over a few looks is what render left, and 200 calls that each leaked one would show.
+        int after = Integer.MAX_VALUE;
+        for (int look = 0; look < 5 && after > before; look++) {
+            if (look > 0) {
+                try {
+                    Thread.sleep(20);
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+            }
+            after = Math.min(after, openDescriptors());
+        }
+        check(after <= before, "render left descriptors open: " + before + " before, " + after + " after");
 
         final int RLIMIT_NOFILE = 7;
         CLibrary libc = Native.load(Platform.C_LIBRARY_NAME, CLibrary.class);
