@@ -54,6 +54,13 @@ function(quvin_foreign_library platform file_var target_var)
       set(${target_var} "" PARENT_SCOPE)
       return()
     endif()
+    # Under make the build joins the parent's job server; elsewhere it is a
+    # cmake --build of its own.
+    if(CMAKE_GENERATOR MATCHES "Makefiles")
+      set(build_command $(MAKE) quvin)
+    else()
+      set(build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target quvin)
+    endif()
     ExternalProject_Add(${target}
       SOURCE_DIR ${PROJECT_SOURCE_DIR}
       BINARY_DIR ${binary_dir}
@@ -62,7 +69,7 @@ function(quvin_foreign_library platform file_var target_var)
         -DCMAKE_BUILD_TYPE=Release
         -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_BUILD_FUZZ=OFF
         -DQUVIN_WERROR=${QUVIN_WERROR}
-      BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target quvin
+      BUILD_COMMAND ${build_command}
       BUILD_BYPRODUCTS ${binary_dir}/${file}
       INSTALL_COMMAND ""
       BUILD_ALWAYS ON

@@ -119,16 +119,17 @@ def platform(kind, package, member):
 
 
 def members(package):
-    """(name, bytes) of every .dll in the package."""
+    """(name, bytes) of every quvin.dll in the package (a managed assembly such
+    as the NuGet package's Quvin.Net.dll is not the library)."""
     if package.endswith(".tgz"):
         with tarfile.open(package) as tar:
             for info in tar.getmembers():
-                if info.isfile() and info.name.lower().endswith(".dll"):
+                if info.isfile() and os.path.basename(info.name).lower() == "quvin.dll":
                     yield info.name, tar.extractfile(info).read()
     else:
         with zipfile.ZipFile(package) as archive:
             for name in archive.namelist():
-                if name.lower().endswith(".dll"):
+                if os.path.basename(name).lower() == "quvin.dll":
                     yield name, archive.read(name)
 
 

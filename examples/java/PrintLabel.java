@@ -2,8 +2,8 @@
 // PrintLabel: one bar code file from Java, through the quvin binding (JNA on
 // the class path; Debian: libjna-java).
 //
-//   javac -cp /usr/share/java/jna.jar:build/java/quvin-VERSION.jar -d . examples/java/PrintLabel.java
-//   java -cp /usr/share/java/jna.jar:build/java/quvin-VERSION.jar:. PrintLabel DATA FILE.bmp [RESOLUTION [FINE_MODE]]
+//   javac -cp /usr/share/java/jna.jar:build/packages/quvin-VERSION.jar -d . examples/java/PrintLabel.java
+//   java -cp /usr/share/java/jna.jar:build/packages/quvin-VERSION.jar:. PrintLabel DATA FILE.bmp [RESOLUTION [FINE_MODE]]
 //
 // Exit status 0 when the file was written, 1 when the library refused the
 // data or the file could not be written, 2 for a wrong command line.
