@@ -164,6 +164,12 @@ bool ListReader::next(std::string &line)
 
 namespace {
 
+bool isDescriptorName(const std::string &path)
+{
+    return path == "-" || path == "/dev/stdout" || path.compare(0, 8, "/dev/fd/") == 0 ||
+           path.compare(0, 14, "/proc/self/fd/") == 0;
+}
+
 // What a line of the list is.
 enum class LineKind { SKIPPED, LABEL, MALFORMED };
 
@@ -288,6 +294,9 @@ struct Record {
     sys::Written written;
     bool folderMissing = false;
     bool dropped = false;   // not made: the batch was interrupted first
+    bool refused = false;   // its arguments are refused: nothing to make
+    std::vector<std::string> keys;  // what names its file, for later lines
+
 
     const char *data() const { return text.c_str(); }
     std::string path() const { return text.substr(pathAt); }
@@ -337,7 +346,16 @@ private:
     bool reading_ = true;
     long finished_ = 0;           // labels made and lines failed, in any order
 
-    std::unordered_map<std::string, long> paths_;  // the file of each label so far, and its line
+    // The file of each label so far: its line, and whether it was written
+    // (a failed label leaves its file to a later line).
+    enum class Outcome { PENDING, WRITTEN, FAILED };
+    struct Claim {
+        long line;
+        Outcome outcome;
+    };
+    std::unordered_map<std::string, Claim> paths_;
+    void settle(const Record &r);
+    long claimedBy(const std::vector<std::string> &keys);
     bool formatNoted_ = false;
     long written_ = 0, failed_ = 0, lastLine_ = 0;
     bool stopped_ = false;  // a dropped label was reached: nothing more is reported
@@ -346,8 +364,44 @@ private:
     std::vector<MissingFolder> missing_;
 };
 
+void Batch::settle(const Record &r)
+{
+    const Outcome outcome =
+        r.written.code == 0 && r.written.stage == sys::Stage::LIBRARY ? Outcome::WRITTEN : Outcome::FAILED;
+    for (const std::string &key : r.keys) {
+        const auto claim = paths_.find(key);
+        if (claim != paths_.end() && claim->second.line == r.line)
+            claim->second.outcome = outcome;
+    }
+}
+
+// The line that wrote the file `keys` name, waiting for a label still in
+// progress; 0 when none did.
+long Batch::claimedBy(const std::vector<std::string> &keys)
+{
+    for (const std::string &key : keys) {
+        while (true) {
+            Claim claim = {0, Outcome::FAILED};
+            {
+                sys::Held held(lock_);
+                const auto found = paths_.find(key);
+                if (found != paths_.end())
+                    claim = found->second;
+            }
+            if (claim.outcome == Outcome::WRITTEN)
+                return claim.line;
+            if (claim.outcome == Outcome::FAILED)
+                break;
+            flush(true);
+        }
+    }
+    return 0;
+}
+
 void Batch::make(Record &r)
 {
+    if (r.refused)
+        return;
     const LabelRequest request = {r.data(), r.path(), r.utf8, options_.resolution, options_.fineMode};
     r.written = writeLabel(request);
     const std::string folder = sys::folderOf(request.path);
@@ -378,6 +432,7 @@ void Batch::work()
         lock_.release();
         make(*r);
         lock_.acquire();
+        settle(*r);
         r->done = true;
         ++finished_;
         // The reporter is woken when the jobs run short of labels, or at
@@ -454,11 +509,11 @@ void Batch::flush(bool wait)
 // Queues `r` to be made or reported; false once the batch is interrupted.
 bool Batch::add(Record &&r)
 {
-    const bool isLabel = r.label && r.failure.empty();
-    if (!isLabel) {
+    if (!(r.label && r.failure.empty()))
         r.label = false;
+    const bool isLabel = r.label && !r.refused;
+    if (!isLabel)
         r.done = true;
-    }
     Record *added;
     {
         sys::Held held(lock_);
@@ -474,6 +529,7 @@ bool Batch::add(Record &&r)
     if (isLabel && jobs_ == 1) {
         make(*added);
         sys::Held held(lock_);
+        settle(*added);
         added->done = true;
         ++finished_;
     }
@@ -517,22 +573,30 @@ void Batch::readAll(int fd)
             const std::string folder = sys::folderOf(path);
             // Folders are made here, as the lines are read, so that which
             // lines name one file is known before any job starts.
-            if (options_.makeFolders && !sys::makeFolders(folder, r.utf8)) {
+            const int32_t refused = argumentCode(r.data(), options_.resolution);
+            if (refused != 0) {
+                // Refused by the rules of the arguments: nothing is made or claimed.
+                r.refused = true;
+                r.written.code = refused;
+            } else if (options_.makeFolders && !sys::makeFolders(folder, r.utf8)) {
                 r.failure = "cannot create the folder " + escaped(folder) + " for " + escaped(path) + ": " +
                             sys::reason(sys::lastError());
+            } else if (isDescriptorName(path)) {
+                // Standard output and the other descriptors take any number of labels.
+            } else if ((!listEntry_.empty() && sys::entryKey(path, r.utf8, nullptr) == listEntry_) ||
+                       (!listKey_.empty() && sys::fileKey(path, r.utf8) == listKey_)) {
+                r.failure = escaped(path) + " is the list itself: not overwritten";
             } else {
-                std::string key = sys::entryKey(path, r.utf8, &folderKeys_);
-                if ((!listEntry_.empty() && key == listEntry_) ||
-                    (!listKey_.empty() && sys::fileKey(path, r.utf8) == listKey_)) {
-                    r.failure = escaped(path) + " is the list itself: not overwritten";
-                    key.clear();
-                }
-                const auto earlier = key.empty() ? paths_.end() : paths_.find(key);
-                if (earlier != paths_.end())
-                    r.failure = escaped(path) + " is the file of line " + std::to_string(earlier->second) +
+                r.keys = sys::entryKeys(path, r.utf8, &folderKeys_);
+                const long earlier = claimedBy(r.keys);
+                if (earlier != 0) {
+                    r.failure = escaped(path) + " is the file of line " + std::to_string(earlier) +
                                 " already: not written twice";
-                else if (!key.empty())
-                    paths_.emplace(key, number);
+                    r.keys.clear();
+                }
+                sys::Held held(lock_);
+                for (const std::string &key : r.keys)
+                    paths_[key] = {number, Outcome::PENDING};
             }
             if (r.failure.empty() && !formatNoted_ && namesAnotherFormat(path)) {
                 formatNoted_ = true;

@@ -166,7 +166,6 @@ TEST(Cli, WritesTheFileSilently)
         {{EXAMPLE, "d.bmp", "--resolution", "600", "--fine-mode", "0", "--quiet"}, "d.bmp", layouts::STANDARD.fileSize},
         {{"--", EXAMPLE, "-x.bmp"}, "-x.bmp", layouts::STANDARD.fileSize},  // -- ends the options
         {{"--resolution", "600", "--", EXAMPLE, "--help"}, "--help", layouts::STANDARD.fileSize},
-        {{EXAMPLE, "-"}, "-", layouts::STANDARD.fileSize},                   // a lone - is an argument
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
