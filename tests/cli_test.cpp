@@ -557,7 +557,8 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
     const std::string second = exampleWith(41, '9');
     const std::string list = EXAMPLE + " same.bmp\n" + EXAMPLE + " list.txt\n" + second + " ./same.bmp\n" + EXAMPLE +
                              " dir/x.bmp\n" + second + " link/../dir/./x.bmp\n" + second + " link/x.bmp\n" + EXAMPLE +
-                             " ./list.txt\n" + EXAMPLE + " other.bmp\n";
+                             " ./list.txt\n" + EXAMPLE + " other.bmp\n" + exampleWith(41, 'X') + " again.bmp\n" +
+                             EXAMPLE + " again.bmp\n";
     writeFile(scratch.path("list.txt"), list);
     for (const char *jobs : {"1", "3"}) {
         SCOPED_TRACE(jobs);
@@ -568,8 +569,12 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
                            "list.txt:5: link/../dir/./x.bmp is the file of line 4 already: not written twice\n"
                            "list.txt:6: link/x.bmp is the file of line 4 already: not written twice\n"
                            "list.txt:7: ./list.txt is the list itself: not overwritten\n"
-                           "3 written, 5 failed\n");
+                           "list.txt:9: character 41 of DATA (X) is not a digit (error 110: a data pair is not two "
+                           "digits)\n"
+                           "4 written, 6 failed\n");
         EXPECT_EQ(text(scratch.path("list.txt")), list);
+        // A line that failed leaves its file to a later line.
+        EXPECT_EQ(readFile(scratch.path("again.bmp")), singleRunFile(scratch, EXAMPLE, {}));
         EXPECT_EQ(readFile(scratch.path("same.bmp")), singleRunFile(scratch, EXAMPLE, {}));
     }
     // The list as standard input is the list too.
@@ -582,9 +587,9 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
 
 // A label replaces its file only once complete: the permission bits (and,
 // as root, the owner) of the file it replaces carry over, a new file gets
-// the umask's mode, a link stays a link, and after a failed write the old
-// file is as it was, with no temporary left beside it. What is not a
-// regular file is written directly.
+// the umask's mode, a link stays a link and its file is written in place,
+// and after a failed write the old file is as it was, with no temporary
+// left beside it. What is not a regular file is written directly.
 TEST(CliBatch, ReplacingAFile)
 {
     ScratchDir scratch;
