@@ -89,9 +89,10 @@ struct Outcome {
 };
 
 // Runs `argv` (the command when argv[0] is "quvin") as `who` in the shared
-// folder, stderr collected (or closed), stdout on `out` (or /dev/null).
+// folder, stderr collected, stdout on `out` (or /dev/null), with
+// `extraGroup` as its one supplementary group.
 Outcome runAs(const Account &who, const std::string &folder, std::vector<std::string> argv, int out = -1,
-          bool closedStderr = false, gid_t extraGroup = 0)
+              gid_t extraGroup = 0)
 {
     if (argv[0] == "quvin")
         argv[0] = QUVIN_CLI_PATH;
@@ -105,8 +106,6 @@ Outcome runAs(const Account &who, const std::string &folder, std::vector<std::st
             ::chdir(folder.c_str()) != 0 || ::setgroups(extraGroup != 0 ? 1 : 0, &extraGroup) != 0 || ::setgid(who.gid) != 0 ||
             ::setuid(who.uid) != 0)
             ::_exit(120);
-        if (closedStderr)
-            ::close(2);
         std::vector<char *> args;
         for (std::string &s : argv)
             args.push_back(&s[0]);
@@ -222,7 +221,7 @@ TEST_F(TwoAccounts, ReplacementsKeepWhatTheFileHad)
         lines += DATA + " " + name + "\n";
     writeFile(shared + "/list.txt", lines);
     ASSERT_EQ(::chmod((shared + "/list.txt").c_str(), 0644), 0);
-    const Outcome run = runAs(a, shared, {"quvin", "--batch", "list.txt"}, -1, false, lab->gr_gid);
+    const Outcome run = runAs(a, shared, {"quvin", "--batch", "list.txt"}, -1, lab->gr_gid);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "list.txt:4: cannot write done.bmp: error 201 (the file could not be created): Permission "
                        "denied\n3 written, 1 failed\n");
@@ -341,10 +340,11 @@ TEST_F(TwoAccounts, ClosedStandardErrorNeverTakesALabel)
     for (int i = 0; i < 600; ++i)
         lines += (i % 5 == 0 ? DATA.substr(0, 40) + "X" : DATA) + " out-" + std::to_string(i) + ".png\n";
     fileOf(a, "list.txt", lines, 0644);
-    for (int round = 0; round < 3; ++round) {
-        const Outcome run = runAs(a, shared, {"quvin", "--batch", "list.txt", "--jobs", "8"}, -1, true);
+    for (int round = 0; round < 5; ++round) {
+        const Outcome run = runAs(a, shared, {"/bin/sh", "-c", "exec " + std::string(QUVIN_CLI_PATH) +
+                                                                    " --batch - --jobs 8 < list.txt 2>&-"});
         EXPECT_EQ(run.status, 1);
-        for (int i = 1; i < 600; i += 7) {
+        for (int i = 1; i < 600; ++i) {
             if (i % 5 == 0)
                 continue;
             ASSERT_EQ(readFile(shared + "/out-" + std::to_string(i) + ".png"), expected) << i;
