@@ -513,6 +513,13 @@ Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, vo
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     std::string ansi;
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        // Refused as any writer is refused.
+        result.code = 201;
+        result.error = ERROR_ACCESS_DENIED;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return result;
+    }
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         // Written directly: the library's own error says what is wrong.
         result.code = write(ansiPath(target, ansi) ? ansi.c_str() : path.c_str(), context);
@@ -529,14 +536,9 @@ Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, vo
             break;
     }
     if (created == INVALID_HANDLE_VALUE) {
-        // The library's verdict on the arguments comes first (an empty path
-        // is refused without touching any file, after the checks of the data).
-        const DWORD error = GetLastError();
-        const int32_t probe = write("", context);
-        result.code = probe != 0 && probe < 200 ? probe : 201;  // 201: the file could not be created
-        result.stage = probe != 0 && probe < 200 ? Stage::LIBRARY : Stage::TEMPORARY;
-        result.error = error;
-        SetLastError(error);
+        result.code = 201;  // the file could not be created
+        result.stage = Stage::TEMPORARY;
+        result.error = GetLastError();
         return result;
     }
     CloseHandle(created);
