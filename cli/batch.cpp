@@ -486,6 +486,8 @@ void Batch::flush(bool wait)
                 reporterWaits_ = true;
                 labelDone_.wait(lock_, 250);
                 reporterWaits_ = false;
+                if (sys::interruption() != 0)
+                    sys::wakeThreads();
             }
             if (!records_.empty() && records_.front().done)
                 first = &records_.front();

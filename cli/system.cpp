@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -245,8 +246,28 @@ extern "C" void *threadMain(void *start)
 }
 }  // namespace
 
+namespace {
+// The jobs running now, and the signal that ends their waits.
+std::vector<pthread_t> jobs;
+const int WAKE = SIGUSR1;
+extern "C" void onWake(int) {}
+}  // namespace
+
+void wakeThreads()
+{
+    for (const pthread_t t : jobs)
+        ::pthread_kill(t, WAKE);
+}
+
 bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other)
 {
+    // A job waiting for a file (a FIFO's reader) is woken by WAKE, which
+    // has a handler without SA_RESTART: its open fails with EINTR.
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onWake;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(WAKE, &action, nullptr);
     // The new threads start with the interruptions blocked, so that they
     // reach the thread that reads the list and waits for the labels.
     sigset_t blocked, before;
@@ -261,11 +282,13 @@ bool runThreads(unsigned count, void (*work)(void *), void *context, void (*mean
            ::pthread_create(&threads[started], nullptr, threadMain, &start) == 0)
         ++started;
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    jobs.assign(threads, threads + started);
     // Fewer threads than asked for still do the work.
     if (started > 0)
         meanwhile(other);
     for (unsigned i = 0; i < started; ++i)
         ::pthread_join(threads[i], nullptr);
+    jobs.clear();
     return started > 0;
 }
 
@@ -582,6 +605,8 @@ DWORD WINAPI threadMain(void *start)
     return 0;
 }
 }  // namespace
+
+void wakeThreads() {}
 
 bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other)
 {

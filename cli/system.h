@@ -107,6 +107,9 @@ unsigned processors();
 // signals to the calling thread. False (and nothing run) when the threads
 // cannot be started.
 bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other);
+// Wakes the threads of runThreads that wait for a file (POSIX: the wait
+// fails with EINTR), once an interruption came.
+void wakeThreads();
 
 class Lock {
 public:

@@ -866,21 +866,53 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
 
 }  // namespace
 
-// SIGINT, SIGTERM and SIGHUP at random moments of a batch: no path asked
-// for ever holds a cut label, nor a temporary remains; the batch ends after
-// the label in progress with the summary and 128 + the signal.
+// SIGINT, SIGTERM and SIGHUP at random moments of a batch, with one job and
+// with four: no path asked for ever holds a cut label, nor a temporary
+// remains; the labels begun are finished, the rest are not started, and the
+// batch ends with the summary (naming the line up to which all were
+// written) and 128 + the signal.
 TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
 {
     ScratchDir scratch;
     ::mkdir(scratch.path("out").c_str(), 0700);
     const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
-    std::mt19937 random(20261225);
-    int midway = 0;
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int trial = 0; trial < 200 && !HasFatalFailure(); ++trial)
-        interruptOnce(scratch, 80, signals[trial % 3], "1", random, label, midway);
-    // The moments are spread over the batch: most trials stop it midway.
-    EXPECT_GT(midway, 100);
+    struct Case {
+        const char *jobs;
+        int lines, trials, leastMidway;
+        std::vector<int> signals;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"1", 80, 200, 100, {SIGINT, SIGTERM, SIGHUP}, 20261225},
+        {"4", 300, 60, 30, {SIGINT, SIGTERM}, 4},
+    };
+    for (const Case &c : cases) {
+        std::mt19937 random(c.seed);
+        int midway = 0;
+        for (int trial = 0; trial < c.trials && !HasFatalFailure(); ++trial)
+            interruptOnce(scratch, c.lines, c.signals[size_t(trial) % c.signals.size()], c.jobs, random, label, midway);
+        // The moments are spread over the batch: most trials stop it midway.
+        EXPECT_GT(midway, c.leastMidway) << "--jobs " << c.jobs;
+    }
+}
+
+// Jobs that wait for a FIFO's reader wake on each interruption.
+TEST(CliBatch, JobsWaitingOnAFileWakeWhenInterrupted)
+{
+    ScratchDir scratch;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(::mkfifo(scratch.path("fifo" + std::to_string(i)).c_str(), 0600), 0);
+    writeFile(scratch.path("list.txt"), EXAMPLE + " fifo0\n" + EXAMPLE + " fifo1\n" + EXAMPLE + " fifo2\n" + EXAMPLE +
+                                            " fifo3\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        CliSetup setup;
+        setup.whileRunning = [&](pid_t pid) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(pid, signal);
+        };
+        const CliRun run = runCli(scratch, {"--batch", "list.txt", "--jobs", "4", "--quiet"}, setup);
+        EXPECT_EQ(run.status, 128 + signal) << run.err;
+    }
 }
 
 /*---- Jobs ----*/
@@ -1001,16 +1033,3 @@ TEST(CliBatch, JobsMakeWhatOneJobMakes)
     EXPECT_GT(firstNames.size(), 300u);
 }
 
-// Interrupted with many jobs: the labels begun are finished, the rest are
-// not started, and the summary names the line up to which all were written.
-TEST(CliBatch, InterruptedJobsLeaveNoCutFile)
-{
-    ScratchDir scratch;
-    ::mkdir(scratch.path("out").c_str(), 0700);
-    const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
-    std::mt19937 random(4);
-    int midway = 0;
-    for (int trial = 0; trial < 60 && !HasFatalFailure(); ++trial)
-        interruptOnce(scratch, 300, trial % 2 == 0 ? SIGINT : SIGTERM, "4", random, label, midway);
-    EXPECT_GT(midway, 30);
-}
