@@ -8,6 +8,7 @@
 #include "quvin.h"
 #include "quvin.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -296,6 +297,7 @@ struct Record {
     bool dropped = false;   // not made: the batch was interrupted first
     bool refused = false;   // its arguments are refused: nothing to make
     std::vector<std::string> keys;  // what names its file, for later lines
+    std::string folder;             // the folder part of its path
 
 
     const char *data() const { return text.c_str(); }
@@ -343,6 +345,14 @@ private:
     bool reporterWaits_ = false;  // it waits for labelDone_
     std::deque<Record> records_;  // read, not yet reported, in the order of the lines
     std::deque<Record *> queue_;  // labels not yet started
+    // Creates and renames in one folder wait for each other in the kernel:
+    // more jobs than PER_FOLDER on one folder only slow it down. A job
+    // takes CHUNK labels at a time, looking at the first SCAN queued.
+    static constexpr int PER_FOLDER = 2;
+    static constexpr size_t CHUNK = 8, SCAN = 64;
+    std::unordered_map<std::string, int> busy_;  // jobs at work in each folder
+    long maxTaken_ = 0;                          // the last line a job took
+    bool take(std::vector<Record *> &chunk);
     bool reading_ = true;
     long finished_ = 0;           // labels made and lines failed, in any order
 
@@ -409,32 +419,76 @@ void Batch::make(Record &r)
                       !sys::folderExists(folder, r.utf8);
 }
 
+// Takes up to CHUNK queued labels of one folder that has fewer than
+// PER_FOLDER jobs at work, in the order of the lines; false when none.
+bool Batch::take(std::vector<Record *> &chunk)
+{
+    chunk.clear();
+    std::string folder;
+    size_t window = std::min(queue_.size(), SCAN);
+    // Chunks while the queue is long; one label at a time near its end.
+    const size_t most = std::max<size_t>(1, std::min(CHUNK, queue_.size() / jobs_));
+    const bool interrupted = sys::interruption() != 0;
+    for (size_t i = 0; i < window && chunk.size() < most;) {
+        Record *r = queue_[i];
+        // Once interrupted, only the labels before the last one begun.
+        if (interrupted && r->line > maxTaken_)
+            break;
+        if (chunk.empty() ? busy_[r->folder] >= PER_FOLDER : r->folder != folder) {
+            ++i;
+            continue;
+        }
+        folder = r->folder;
+        chunk.push_back(r);
+        maxTaken_ = std::max(maxTaken_, r->line);
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+        --window;
+    }
+    if (!chunk.empty())
+        ++busy_[folder];
+    return !chunk.empty();
+}
+
 void Batch::work()
 {
+    std::vector<Record *> chunk;
     sys::Held held(lock_);
     while (true) {
-        while (queue_.empty() && reading_)
+        while (!take(chunk) && (reading_ || !queue_.empty()) && sys::interruption() == 0)
             workReady_.wait(lock_);
-        if (sys::interruption() != 0) {
-            // Interrupted: the labels not yet begun are dropped, and
-            // nothing is reported from the first of them on.
-            for (Record *r : queue_) {
-                r->dropped = true;
-                r->done = true;
+        if (sys::interruption() != 0 && !queue_.empty() && queue_.back()->line > maxTaken_) {
+            // Interrupted: the labels after the last one begun are dropped
+            // (nothing is reported from the first of them on); those
+            // before it are still made, so that the labels written are
+            // the lines up to one.
+            while (!queue_.empty() && queue_.back()->line > maxTaken_) {
+                queue_.back()->dropped = true;
+                queue_.back()->done = true;
+                queue_.pop_back();
             }
-            queue_.clear();
             labelDone_.wakeAll();
+            workReady_.wakeAll();
         }
-        if (queue_.empty())
-            return;
-        Record *r = queue_.front();
-        queue_.pop_front();
+        if (chunk.empty() && !take(chunk)) {
+            if (queue_.empty() && (!reading_ || sys::interruption() != 0))
+                return;
+            continue;
+        }
         lock_.release();
-        make(*r);
+        for (Record *r : chunk)
+            make(*r);
         lock_.acquire();
-        settle(*r);
-        r->done = true;
-        ++finished_;
+        for (Record *r : chunk) {
+            settle(*r);
+            r->done = true;
+        }
+        finished_ += static_cast<long>(chunk.size());
+        --busy_[chunk.front()->folder];
+        // A job waiting for this folder goes on; at the end, all of them end.
+        if (queue_.empty() && !reading_)
+            workReady_.wakeAll();
+        else
+            workReady_.wakeOne();
         // The reporter is woken when the jobs run short of labels, or at
         // the end of the list, not for every label.
         if (reporterWaits_ && (!reading_ || queue_.size() <= 64 * static_cast<size_t>(jobs_)))
@@ -573,6 +627,7 @@ void Batch::readAll(int fd)
             const std::string path = r.path();
             r.utf8 = validUtf8(path);
             const std::string folder = sys::folderOf(path);
+            r.folder = folder;
             // Folders are made here, as the lines are read, so that which
             // lines name one file is known before any job starts.
             const int32_t refused = argumentCode(r.data(), options_.resolution);
