@@ -314,7 +314,7 @@ struct MissingFolder {
 class Batch {
 public:
     Batch(const Options &o, const std::string &listName)
-        : options_(o), listName_(listName), jobs_(o.jobs == 0 ? sys::processors() : static_cast<unsigned>(o.jobs))
+        : options_(o), listName_(listName), jobs_(o.jobs == 0 ? std::min(sys::processors(), AUTO_JOBS) : static_cast<unsigned>(o.jobs))
     {
     }
 
@@ -349,6 +349,9 @@ private:
     // more jobs than PER_FOLDER on one folder only slow it down. A job
     // takes CHUNK labels at a time, looking at the first SCAN queued.
     static constexpr int PER_FOLDER = 2;
+    // --jobs 0: more jobs than this gained nothing in the benchmark
+    // (bench/cli_speed.sh): the one thread reading the list feeds about four.
+    static constexpr unsigned AUTO_JOBS = 4;
     static constexpr size_t CHUNK = 8, SCAN = 64;
     std::unordered_map<std::string, int> busy_;  // jobs at work in each folder
     long maxTaken_ = 0;                          // the last line a job took

@@ -6,8 +6,9 @@
 // is touched. The bytes then go to the path:
 // - a descriptor the command holds ("-", /dev/stdout, /dev/fd/N,
 //   /proc/self/fd/N) gets them as it is: no reopening, no truncation;
-// - a new file is a temporary of mode 0600 in the same folder, given its
-//   mode, written and renamed to the path unless the path appeared meanwhile;
+// - a new file is a temporary in the same folder, created with the mode it
+//   keeps, written and renamed to the path unless the name was taken
+//   meanwhile;
 // - a regular file with one link, whose owner, group, mode and extended
 //   attributes (the ACL among them) the temporary can carry, is replaced the
 //   same way: the temporary gets them before the first byte;
@@ -41,7 +42,6 @@ namespace {
 
 const long PROC_SUPER_MAGIC_NUMBER = 0x9fa0;
 
-mode_t creationMask = 022;   // the umask at start
 unsigned closedAtStart = 0;  // bit N: descriptor N was closed when the command started
 std::string namePrefix;      // the random part of every temporary's name
 std::atomic<unsigned long> nameCounter{0};
@@ -228,15 +228,15 @@ Written writeInPlace(int fd, bool regular, Written result)
     return result;
 }
 
-// A new temporary of mode 0600 in the folder of `path`.
-int createTemporary(const std::string &path, std::string &temporary)
+// A new temporary in the folder of `path`, of `mode` (and the umask).
+int createTemporary(const std::string &path, std::string &temporary, mode_t mode)
 {
     const std::string folder = folderOf(path);
     const std::string prefix = folder.empty() ? "" : folder == "/" ? "/" : folder + "/";
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = prefix + temporaryName();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -295,36 +295,23 @@ Written finishTemporary(int fd, const std::string &temporary, const std::string 
     return result;
 }
 
-// The path names no file: a new file through a temporary; a dangling link
-// is opened by the kernel, as `>` would, and written in place.
+// The path names no file: a new file through a temporary created with the
+// mode it keeps, renamed to the path unless something took the name
+// meanwhile; a dangling link is opened by the kernel, as `>` would, and
+// written in place.
 Written writeNew(const std::string &path, Written result)
 {
-    struct stat ls;
-    if (::lstat(path.c_str(), &ls) == 0) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return failed(201);
-        return writeInPlace(fd, true, result);
-    }
     std::string temporary;
-    const int fd = createTemporary(path, temporary);
+    const int fd = createTemporary(path, temporary, 0666);
     if (fd < 0)
         return failed(201);
-    const mode_t mode = 0666 & ~creationMask;
-    if (mode != 0600 && ::fchmod(fd, mode) != 0) {
-        result = failed(201);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return result;
-    }
     result = finishTemporary(fd, temporary, path, false, result);
-    if (result.stage == Stage::REPLACE && result.error == EINVAL) {
-        // A file system without exclusive renames: the label goes in as a
-        // plain writer's would.
-        const int again = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        return again < 0 ? failed(201) : writeInPlace(again, true, Written());
-    }
-    return result;
+    if (result.stage != Stage::REPLACE || (result.error != EEXIST && result.error != EINVAL))
+        return result;
+    // A dangling link, a file made meanwhile, or a file system without
+    // exclusive renames: the label goes in as a plain writer's would.
+    const int again = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    return again < 0 ? failed(201) : writeInPlace(again, true, Written());
 }
 
 }  // namespace
@@ -348,8 +335,6 @@ void prepareWriting()
             if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
                 std::abort();
         }
-    creationMask = ::umask(0);
-    ::umask(creationMask);
     // 12 letters and digits nobody can guess, drawn once; a counter makes
     // each name of the process new.
     static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -386,7 +371,8 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
         ls.st_dev != st.st_dev)
         return writeInPlace(fd, regular, result);
     std::string temporary;
-    const int temporaryFd = createTemporary(path, temporary);
+    // Mode 0600 until it has the old file's owner, group, mode and attributes.
+    const int temporaryFd = createTemporary(path, temporary, 0600);
     if (temporaryFd < 0)
         return writeInPlace(fd, true, result);
     if (!carryOver(fd, st, temporaryFd)) {
