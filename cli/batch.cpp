@@ -356,6 +356,13 @@ private:
     std::unordered_map<std::string, int> busy_;  // jobs at work in each folder
     long maxTaken_ = 0;                          // the last line a job took
     bool take(std::vector<Record *> &chunk);
+    bool namesTheList(const std::vector<std::string> &keys) const
+    {
+        for (const std::string &key : keys)
+            if ((!listEntry_.empty() && key == listEntry_) || (!listKey_.empty() && key == listKey_))
+                return true;
+        return false;
+    }
     bool reading_ = true;
     long finished_ = 0;           // labels made and lines failed, in any order
 
@@ -643,11 +650,10 @@ void Batch::readAll(int fd)
                             sys::reason(sys::lastError());
             } else if (isDescriptorName(path)) {
                 // Standard output and the other descriptors take any number of labels.
-            } else if ((!listEntry_.empty() && sys::entryKey(path, r.utf8, nullptr) == listEntry_) ||
-                       (!listKey_.empty() && sys::fileKey(path, r.utf8) == listKey_)) {
+            } else if (namesTheList(r.keys = sys::entryKeys(path, r.utf8, &folderKeys_))) {
                 r.failure = escaped(path) + " is the list itself: not overwritten";
+                r.keys.clear();
             } else {
-                r.keys = sys::entryKeys(path, r.utf8, &folderKeys_);
                 const long earlier = claimedBy(r.keys);
                 if (earlier != 0) {
                     r.failure = escaped(path) + " is the file of line " + std::to_string(earlier) +

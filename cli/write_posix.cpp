@@ -52,7 +52,8 @@ struct RenderFile {
     int fd = -1;
     std::string path;
     bool unlinkAtEnd = false;
-    std::vector<char> bytes;  // the last label rendered
+    std::vector<char> bytes;  // the last label rendered: its first `size` bytes
+    size_t size = 0;
     ~RenderFile()
     {
         if (unlinkAtEnd)
@@ -125,14 +126,14 @@ bool render(LabelWriter write, void *context, Written &result)
             break;
         f.bytes.resize(f.bytes.size() * 2);
     }
-    f.bytes.resize(have);
+    f.size = have;
     return true;
 }
 
-unsigned long littleEndian32(const std::vector<char> &b, size_t at)
+unsigned long littleEndian32(const std::vector<char> &b, size_t size, size_t at)
 {
     unsigned long v = 0;
-    for (size_t i = 0; i < 4 && at + i < b.size(); ++i)
+    for (size_t i = 0; i < 4 && at + i < size; ++i)
         v |= static_cast<unsigned long>(static_cast<unsigned char>(b[at + i])) << (8 * i);
     return v;
 }
@@ -140,13 +141,13 @@ unsigned long littleEndian32(const std::vector<char> &b, size_t at)
 // The library's code for a label of which `written` bytes reached the file:
 // 202 within the header, 203 within the 25 legend rows stored first, 204
 // within the bar rows.
-int32_t codeForWritten(const std::vector<char> &label, size_t written)
+int32_t codeForWritten(const std::vector<char> &label, size_t size, size_t written)
 {
-    const unsigned long header = littleEndian32(label, 10);
-    const long height = std::labs(static_cast<long>(static_cast<int32_t>(littleEndian32(label, 22))));
+    const unsigned long header = littleEndian32(label, size, 10);
+    const long height = std::labs(static_cast<long>(static_cast<int32_t>(littleEndian32(label, size, 22))));
     if (written < header || height == 0)
         return 202;
-    const size_t stride = (label.size() - header) / static_cast<size_t>(height);
+    const size_t stride = (size - header) / static_cast<size_t>(height);
     return written < header + 25 * stride ? 203 : 204;
 }
 
@@ -156,14 +157,15 @@ int32_t codeForWritten(const std::vector<char> &label, size_t written)
 int32_t putLabel(int fd, Written &result)
 {
     const std::vector<char> &label = renderFile.bytes;
+    const size_t size = renderFile.size;
     size_t written = 0;
-    while (written < label.size()) {
-        const ssize_t n = ::write(fd, label.data() + written, label.size() - written);
+    while (written < size) {
+        const ssize_t n = ::write(fd, label.data() + written, size - written);
         if (n < 0 && errno == EINTR && interruption() == 0)
             continue;
         if (n <= 0) {
             result.error = n < 0 ? errno : EIO;
-            return codeForWritten(label, written);
+            return codeForWritten(label, size, written);
         }
         written += static_cast<size_t>(n);
     }
