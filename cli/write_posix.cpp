@@ -6,9 +6,9 @@
 // is touched. The bytes then go to the path:
 // - a descriptor the command holds ("-", /dev/stdout, /dev/fd/N,
 //   /proc/self/fd/N) gets them as it is: no reopening, no truncation;
-// - a new file is a temporary in the same folder, created with the mode it
-//   keeps, written and renamed to the path unless the name was taken
-//   meanwhile;
+// - a new file is written without a name in its folder (O_TMPFILE), or to a
+//   temporary there, created with the mode it keeps, and linked or renamed
+//   to the path unless the name was taken meanwhile;
 // - a regular file with one link, whose owner, group, mode and extended
 //   attributes (the ACL among them) the temporary can carry, is replaced the
 //   same way: the temporary gets them before the first byte;
@@ -303,11 +303,28 @@ Written finishTemporary(int fd, const std::string &temporary, const std::string 
 // written in place.
 Written writeNew(const std::string &path, Written result)
 {
-    std::string temporary;
-    const int fd = createTemporary(path, temporary, 0666);
-    if (fd < 0)
-        return failed(201);
-    result = finishTemporary(fd, temporary, path, false, result);
+    // A file without a name first where the file system offers it: linked
+    // to the path once complete, it leaves nothing behind whatever ends the
+    // command.
+    const std::string folder = folderOf(path);
+    const int unnamed = procIsProcfs() ? ::open(folder.empty() ? "." : folder.c_str(),
+                                                O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                                       : -1;
+    if (unnamed >= 0) {
+        result.code = putLabel(unnamed, result);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        if (result.code == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            result.stage = Stage::REPLACE;
+            result.error = errno;
+        }
+        ::close(unnamed);
+    } else {
+        std::string temporary;
+        const int fd = createTemporary(path, temporary, 0666);
+        if (fd < 0)
+            return failed(201);
+        result = finishTemporary(fd, temporary, path, false, result);
+    }
     if (result.stage != Stage::REPLACE || (result.error != EEXIST && result.error != EINVAL))
         return result;
     // A dangling link, a file made meanwhile, or a file system without
