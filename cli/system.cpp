@@ -65,10 +65,8 @@ int interruption() { return interrupted.load(); }
 /*==== POSIX ====*/
 
 Error lastError() { return errno; }
-void setLastError(Error error) { errno = error; }
 std::string reason(Error error) { return error == 0 ? "" : std::strerror(error); }
 bool isMissing(Error error) { return error == ENOENT || error == ENOTDIR; }
-bool isBadDescriptor(Error error) { return error == EBADF; }
 
 void prepareProcess(int &, char **&)
 {
@@ -203,11 +201,6 @@ std::string listKey(int fd, const std::string &path, bool utf8)
     return "file " + idOf(st);
 }
 
-std::string fileKey(const std::string &path, bool)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? "file " + idOf(st) : "";
-}
 
 bool folderExists(const std::string &folder, bool)
 {
@@ -324,7 +317,6 @@ void Condition::wakeAll() { ::pthread_cond_broadcast(reinterpret_cast<pthread_co
 /*==== Windows ====*/
 
 Error lastError() { return GetLastError(); }
-void setLastError(Error error) { SetLastError(error); }
 std::string reason(Error error)
 {
     char text[256];
@@ -337,7 +329,6 @@ std::string reason(Error error)
     return words;
 }
 bool isMissing(Error error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-bool isBadDescriptor(Error error) { return error == ERROR_INVALID_HANDLE; }
 
 namespace {
 
@@ -503,13 +494,6 @@ std::string listKey(int fd, const std::string &path, bool utf8)
     return path == "-" || !isRegularFile(fd) ? "" : fullKey(wide(path, utf8));
 }
 
-std::string fileKey(const std::string &path, bool utf8)
-{
-    const DWORD attributes = GetFileAttributesW(wide(path, utf8).c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-               ? ""
-               : fullKey(wide(path, utf8));
-}
 
 bool folderExists(const std::string &folder, bool utf8)
 {

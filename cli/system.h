@@ -24,11 +24,9 @@ using Error = unsigned long;
 using Error = int;
 #endif
 Error lastError();
-void setLastError(Error error);
 // The system's words for `error`, "" for none.
 std::string reason(Error error);
 bool isMissing(Error error);        // no such file or folder
-bool isBadDescriptor(Error error);  // a closed descriptor
 
 // Prepares the process: descriptors 0 to 2 that are closed opened on
 // /dev/null before any other file (POSIX), standard input in binary mode, the arguments as
@@ -70,10 +68,9 @@ std::string entryKey(const std::string &path, bool utf8, FolderKeys *cache);
 // The keys of every way `path` can name one file: its folder's key with its
 // name, and the file's own key when it exists (a link, a second link).
 std::vector<std::string> entryKeys(const std::string &path, bool utf8, FolderKeys *cache);
-// The key of the open list, and of an existing file at a path, to find a
-// line that names the list itself; "" when it is not a file.
+// The key of the open list, to find a line that names the list itself;
+// "" when it is not a file.
 std::string listKey(int fd, const std::string &path, bool utf8);
-std::string fileKey(const std::string &path, bool utf8);
 
 // ---- Writing a label ----
 // The folder part of `path` ("" when the path has none).
