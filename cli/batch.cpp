@@ -192,6 +192,10 @@ LineKind splitLine(std::string &line, size_t &pathAt, std::string &why)
         why = "the line starts with a space or tab, not with DATA";
         return LineKind::MALFORMED;
     }
+    if (line.substr(0, gap).find("\xEF\xBB\xBF") != std::string::npos) {
+        why = "DATA holds a byte order mark (U+FEFF), as where two lists were joined";
+        return LineKind::MALFORMED;
+    }
     const size_t separator = line.find_first_of(",;");
     if (separator != std::string::npos && separator < gap) {
         why = std::string("no path after the data: DATA and the path are separated by spaces or tabs, not by '") +

@@ -409,7 +409,8 @@ TEST(CliBatch, EveryKindOfLine)
               + EXAMPLE + ",labels/comma.bmp\n"                         // 13 a comma list
               + EXAMPLE + ";labels/semicolon and space.bmp\n"           // 14 a semicolon list
               + EXAMPLE + " labels/x\x1b]0;\a\r\n"                      // 15 escapes in the path
-              + EXAMPLE + " labels/last.bmp");                          // 16 no final line feed
+              + "\xEF\xBB\xBF" + EXAMPLE + " labels/joined.bmp\n"        // 16 a byte order mark inside
+              + EXAMPLE + " labels/last.bmp");                          // 17 no final line feed
     const CliRun run = runCli(scratch, {"--batch", "list.txt"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -422,9 +423,10 @@ TEST(CliBatch, EveryKindOfLine)
               "list.txt:12: DATA is 4 characters long, not 41 (error 102: an argument is not accepted)\n"
               "list.txt:13: no path after the data: DATA and the path are separated by spaces or tabs, not by ','\n"
               "list.txt:14: no path after the data: DATA and the path are separated by spaces or tabs, not by ';'\n"
+              "list.txt:16: DATA holds a byte order mark (U+FEFF), as where two lists were joined\n"
               "list.txt:11: the folder missing does not exist: 1 line not written, the first missing/x.bmp (error "
               "201: the file could not be created; --mkdir creates missing folders)\n"
-              "4 written, 8 failed\n");
+              "4 written, 9 failed\n");
     const std::vector<uint8_t> example = singleRunFile(scratch, EXAMPLE, {});
     EXPECT_EQ(readFile(scratch.path("labels/one.bmp")), example);
     EXPECT_EQ(readFile(scratch.path("labels/last.bmp")), example);
