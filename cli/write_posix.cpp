@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
@@ -43,6 +44,8 @@ namespace {
 const long PROC_SUPER_MAGIC_NUMBER = 0x9fa0;
 
 unsigned closedAtStart = 0;  // bit N: descriptor N was closed when the command started
+std::vector<bool> openAtStart;  // the descriptors the command was given
+bool startKnown = false;        // whether openAtStart could be read
 std::string namePrefix;      // the random part of every temporary's name
 std::atomic<unsigned long> nameCounter{0};
 std::mutex heldLock;         // labels to one held descriptor go out one at a time
@@ -200,7 +203,11 @@ Written failed(int32_t code, Stage stage = Stage::LIBRARY)
 
 Written writeHeld(int fd, Written result)
 {
-    const int flags = fd <= 2 && (closedAtStart >> fd & 1) != 0 ? -1 : ::fcntl(fd, F_GETFL);
+    // Only a descriptor the command was given: never one it opened itself.
+    const bool given = fd <= 2 ? (closedAtStart >> fd & 1) == 0
+                               : !startKnown || (static_cast<size_t>(fd) < openAtStart.size() &&
+                                                    openAtStart[static_cast<size_t>(fd)]);
+    const int flags = given ? ::fcntl(fd, F_GETFL) : -1;
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         errno = EBADF;
         return failed(201);
@@ -354,6 +361,20 @@ void prepareWriting()
             if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
                 std::abort();
         }
+    // The descriptors given, before the command opens any.
+    if (DIR *fds = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(fds);
+        while (const struct dirent *e = ::readdir(fds)) {
+            const int fd = std::atoi(e->d_name);
+            if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == own)
+                continue;
+            if (static_cast<size_t>(fd) >= openAtStart.size())
+                openAtStart.resize(static_cast<size_t>(fd) + 1);
+            openAtStart[static_cast<size_t>(fd)] = true;
+        }
+        ::closedir(fds);
+        startKnown = true;
+    }
     // 12 letters and digits nobody can guess, drawn once; a counter makes
     // each name of the process new.
     static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";

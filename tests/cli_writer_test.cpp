@@ -97,11 +97,12 @@ Outcome runAs(const Account &who, const std::string &folder, std::vector<std::st
     if (argv[0] == "quvin")
         argv[0] = QUVIN_CLI_PATH;
     int pipe[2];
-    if (::pipe(pipe) != 0)
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
         return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDWR);
+        // Only descriptors 0 to 2 reach the command.
+        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (::dup2(devNull, 0) < 0 || ::dup2(out >= 0 ? out : devNull, 1) < 0 || ::dup2(pipe[1], 2) < 0 ||
             ::chdir(folder.c_str()) != 0 || ::setgroups(extraGroup != 0 ? 1 : 0, &extraGroup) != 0 || ::setgid(who.gid) != 0 ||
             ::setuid(who.uid) != 0)
@@ -325,6 +326,14 @@ TEST_F(TwoAccounts, DescriptorsCollectEveryLabel)
         EXPECT_EQ(runAs(a, shared, {"/bin/sh", "-c", quvin + " --batch list.txt --quiet >> spool.bin"}).status, 0);
         EXPECT_EQ(readFile(spool).size(), 5 * one.size());
     }
+    // Nor is a descriptor the command opened itself (its list, its own files).
+    writeFile(shared + "/own.txt", DATA + " /dev/fd/3\n" + DATA + " /dev/fd/4\n");
+    ASSERT_EQ(::chmod((shared + "/own.txt").c_str(), 0644), 0);
+    const Outcome own = runAs(a, shared, {"quvin", "--batch", "own.txt", "--quiet"});
+    EXPECT_EQ(own.status, 1);
+    EXPECT_EQ(own.err, "own.txt:1: cannot write /dev/fd/3: error 201 (the file could not be created): Bad file "
+                       "descriptor\nown.txt:2: cannot write /dev/fd/4: error 201 (the file could not be created): "
+                       "Bad file descriptor\n");
     // A standard output closed at start is no place for a label.
     const Outcome closed = runAs(a, shared, {"/bin/sh", "-c", quvin + " " + DATA + " - >&-"});
     EXPECT_EQ(closed.status, 1);
