@@ -107,6 +107,8 @@ Outcome runAs(const Account &who, const std::string &folder, std::vector<std::st
             ::chdir(folder.c_str()) != 0 || ::setgroups(extraGroup != 0 ? 1 : 0, &extraGroup) != 0 || ::setgid(who.gid) != 0 ||
             ::setuid(who.uid) != 0)
             ::_exit(120);
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
         std::vector<char *> args;
         for (std::string &s : argv)
             args.push_back(&s[0]);
