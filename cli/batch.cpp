@@ -8,6 +8,7 @@
 #include "quvin.h"
 #include "quvin.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -164,6 +165,12 @@ bool ListReader::next(std::string &line)
 
 namespace {
 
+bool isDescriptorName(const std::string &path)
+{
+    return path == "-" || path == "/dev/stdout" || path.compare(0, 8, "/dev/fd/") == 0 ||
+           path.compare(0, 14, "/proc/self/fd/") == 0;
+}
+
 // What a line of the list is.
 enum class LineKind { SKIPPED, LABEL, MALFORMED };
 
@@ -183,6 +190,10 @@ LineKind splitLine(std::string &line, size_t &pathAt, std::string &why)
     const size_t gap = line.find_first_of(" \t");
     if (gap == 0) {
         why = "the line starts with a space or tab, not with DATA";
+        return LineKind::MALFORMED;
+    }
+    if (line.substr(0, gap).find("\xEF\xBB\xBF") != std::string::npos) {
+        why = "DATA holds a byte order mark (U+FEFF), as where two lists were joined";
         return LineKind::MALFORMED;
     }
     const size_t separator = line.find_first_of(",;");
@@ -288,6 +299,10 @@ struct Record {
     sys::Written written;
     bool folderMissing = false;
     bool dropped = false;   // not made: the batch was interrupted first
+    bool refused = false;   // its arguments are refused: nothing to make
+    std::vector<std::string> keys;  // what names its file, for later lines
+    std::string folder;             // the folder part of its path
+
 
     const char *data() const { return text.c_str(); }
     std::string path() const { return text.substr(pathAt); }
@@ -303,7 +318,7 @@ struct MissingFolder {
 class Batch {
 public:
     Batch(const Options &o, const std::string &listName)
-        : options_(o), listName_(listName), jobs_(o.jobs == 0 ? sys::processors() : static_cast<unsigned>(o.jobs))
+        : options_(o), listName_(listName), jobs_(o.jobs == 0 ? std::min(sys::processors(), AUTO_JOBS) : static_cast<unsigned>(o.jobs))
     {
     }
 
@@ -334,10 +349,37 @@ private:
     bool reporterWaits_ = false;  // it waits for labelDone_
     std::deque<Record> records_;  // read, not yet reported, in the order of the lines
     std::deque<Record *> queue_;  // labels not yet started
+    // Creates and renames in one folder wait for each other in the kernel:
+    // more jobs than PER_FOLDER on one folder only slow it down. A job
+    // takes CHUNK labels at a time, looking at the first SCAN queued.
+    static constexpr int PER_FOLDER = 2;
+    // --jobs 0: more jobs than this gained nothing in the benchmark
+    // (bench/cli_speed.sh): the one thread reading the list feeds about four.
+    static constexpr unsigned AUTO_JOBS = 4;
+    static constexpr size_t CHUNK = 8, SCAN = 64;
+    std::unordered_map<std::string, int> busy_;  // jobs at work in each folder
+    long maxTaken_ = 0;                          // the last line a job took
+    bool take(std::vector<Record *> &chunk);
+    bool namesTheList(const std::vector<std::string> &keys) const
+    {
+        for (const std::string &key : keys)
+            if ((!listEntry_.empty() && key == listEntry_) || (!listKey_.empty() && key == listKey_))
+                return true;
+        return false;
+    }
     bool reading_ = true;
     long finished_ = 0;           // labels made and lines failed, in any order
 
-    std::unordered_map<std::string, long> paths_;  // the file of each label so far, and its line
+    // The file of each label so far: its line, and whether it was written
+    // (a failed label leaves its file to a later line).
+    enum class Outcome { PENDING, WRITTEN, FAILED };
+    struct Claim {
+        long line;
+        Outcome outcome;
+    };
+    std::unordered_map<std::string, Claim> paths_;
+    void settle(const Record &r);
+    long claimedBy(const std::vector<std::string> &keys);
     bool formatNoted_ = false;
     long written_ = 0, failed_ = 0, lastLine_ = 0;
     bool stopped_ = false;  // a dropped label was reached: nothing more is reported
@@ -346,8 +388,44 @@ private:
     std::vector<MissingFolder> missing_;
 };
 
+void Batch::settle(const Record &r)
+{
+    const Outcome outcome =
+        r.written.code == 0 && r.written.stage == sys::Stage::LIBRARY ? Outcome::WRITTEN : Outcome::FAILED;
+    for (const std::string &key : r.keys) {
+        const auto claim = paths_.find(key);
+        if (claim != paths_.end() && claim->second.line == r.line)
+            claim->second.outcome = outcome;
+    }
+}
+
+// The line that wrote the file `keys` name, waiting for a label still in
+// progress; 0 when none did.
+long Batch::claimedBy(const std::vector<std::string> &keys)
+{
+    for (const std::string &key : keys) {
+        while (true) {
+            Claim claim = {0, Outcome::FAILED};
+            {
+                sys::Held held(lock_);
+                const auto found = paths_.find(key);
+                if (found != paths_.end())
+                    claim = found->second;
+            }
+            if (claim.outcome == Outcome::WRITTEN)
+                return claim.line;
+            if (claim.outcome == Outcome::FAILED)
+                break;
+            flush(true);
+        }
+    }
+    return 0;
+}
+
 void Batch::make(Record &r)
 {
+    if (r.refused)
+        return;
     const LabelRequest request = {r.data(), r.path(), r.utf8, options_.resolution, options_.fineMode};
     r.written = writeLabel(request);
     const std::string folder = sys::folderOf(request.path);
@@ -355,31 +433,76 @@ void Batch::make(Record &r)
                       !sys::folderExists(folder, r.utf8);
 }
 
+// Takes up to CHUNK queued labels of one folder that has fewer than
+// PER_FOLDER jobs at work, in the order of the lines; false when none.
+bool Batch::take(std::vector<Record *> &chunk)
+{
+    chunk.clear();
+    std::string folder;
+    size_t window = std::min(queue_.size(), SCAN);
+    // Chunks while the queue is long; one label at a time near its end.
+    const size_t most = std::max<size_t>(1, std::min(CHUNK, queue_.size() / jobs_));
+    const bool interrupted = sys::interruption() != 0;
+    for (size_t i = 0; i < window && chunk.size() < most;) {
+        Record *r = queue_[i];
+        // Once interrupted, only the labels before the last one begun.
+        if (interrupted && r->line > maxTaken_)
+            break;
+        if (chunk.empty() ? busy_[r->folder] >= PER_FOLDER : r->folder != folder) {
+            ++i;
+            continue;
+        }
+        folder = r->folder;
+        chunk.push_back(r);
+        maxTaken_ = std::max(maxTaken_, r->line);
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+        --window;
+    }
+    if (!chunk.empty())
+        ++busy_[folder];
+    return !chunk.empty();
+}
+
 void Batch::work()
 {
+    std::vector<Record *> chunk;
     sys::Held held(lock_);
     while (true) {
-        while (queue_.empty() && reading_)
+        while (!take(chunk) && (reading_ || !queue_.empty()) && sys::interruption() == 0)
             workReady_.wait(lock_);
-        if (sys::interruption() != 0) {
-            // Interrupted: the labels not yet begun are dropped, and
-            // nothing is reported from the first of them on.
-            for (Record *r : queue_) {
-                r->dropped = true;
-                r->done = true;
+        if (sys::interruption() != 0 && !queue_.empty() && queue_.back()->line > maxTaken_) {
+            // Interrupted: the labels after the last one begun are dropped
+            // (nothing is reported from the first of them on); those
+            // before it are still made, so that the labels written are
+            // the lines up to one.
+            while (!queue_.empty() && queue_.back()->line > maxTaken_) {
+                queue_.back()->dropped = true;
+                queue_.back()->done = true;
+                queue_.pop_back();
             }
-            queue_.clear();
             labelDone_.wakeAll();
+            workReady_.wakeAll();
         }
-        if (queue_.empty())
-            return;
-        Record *r = queue_.front();
-        queue_.pop_front();
+        if (chunk.empty() && !take(chunk)) {
+            if (queue_.empty() && (!reading_ || sys::interruption() != 0))
+                return;
+            continue;
+        }
         lock_.release();
-        make(*r);
+        for (Record *r : chunk)
+            make(*r);
         lock_.acquire();
-        r->done = true;
-        ++finished_;
+        for (Record *r : chunk) {
+            settle(*r);
+            r->done = true;
+        }
+        finished_ += static_cast<long>(chunk.size());
+        --busy_[chunk.front()->folder];
+        // A job waiting for this folder goes on; at the end, all of them end.
+        if (queue_.empty() && !reading_)
+            workReady_.wakeAll();
+        else
+            workReady_.wakeOne();
         // The reporter is woken when the jobs run short of labels, or at
         // the end of the list, not for every label.
         if (reporterWaits_ && (!reading_ || queue_.size() <= 64 * static_cast<size_t>(jobs_)))
@@ -431,6 +554,8 @@ void Batch::flush(bool wait)
                 reporterWaits_ = true;
                 labelDone_.wait(lock_, 250);
                 reporterWaits_ = false;
+                if (sys::interruption() != 0)
+                    sys::wakeThreads();
             }
             if (!records_.empty() && records_.front().done)
                 first = &records_.front();
@@ -454,11 +579,11 @@ void Batch::flush(bool wait)
 // Queues `r` to be made or reported; false once the batch is interrupted.
 bool Batch::add(Record &&r)
 {
-    const bool isLabel = r.label && r.failure.empty();
-    if (!isLabel) {
+    if (!(r.label && r.failure.empty()))
         r.label = false;
+    const bool isLabel = r.label && !r.refused;
+    if (!isLabel)
         r.done = true;
-    }
     Record *added;
     {
         sys::Held held(lock_);
@@ -474,6 +599,7 @@ bool Batch::add(Record &&r)
     if (isLabel && jobs_ == 1) {
         make(*added);
         sys::Held held(lock_);
+        settle(*added);
         added->done = true;
         ++finished_;
     }
@@ -515,24 +641,32 @@ void Batch::readAll(int fd)
             const std::string path = r.path();
             r.utf8 = validUtf8(path);
             const std::string folder = sys::folderOf(path);
+            r.folder = folder;
             // Folders are made here, as the lines are read, so that which
             // lines name one file is known before any job starts.
-            if (options_.makeFolders && !sys::makeFolders(folder, r.utf8)) {
+            const int32_t refused = argumentCode(r.data(), options_.resolution);
+            if (refused != 0) {
+                // Refused by the rules of the arguments: nothing is made or claimed.
+                r.refused = true;
+                r.written.code = refused;
+            } else if (options_.makeFolders && !sys::makeFolders(folder, r.utf8)) {
                 r.failure = "cannot create the folder " + escaped(folder) + " for " + escaped(path) + ": " +
                             sys::reason(sys::lastError());
+            } else if (isDescriptorName(path)) {
+                // Standard output and the other descriptors take any number of labels.
+            } else if (namesTheList(r.keys = sys::entryKeys(path, r.utf8, &folderKeys_))) {
+                r.failure = escaped(path) + " is the list itself: not overwritten";
+                r.keys.clear();
             } else {
-                std::string key = sys::entryKey(path, r.utf8, &folderKeys_);
-                if ((!listEntry_.empty() && key == listEntry_) ||
-                    (!listKey_.empty() && sys::fileKey(path, r.utf8) == listKey_)) {
-                    r.failure = escaped(path) + " is the list itself: not overwritten";
-                    key.clear();
-                }
-                const auto earlier = key.empty() ? paths_.end() : paths_.find(key);
-                if (earlier != paths_.end())
-                    r.failure = escaped(path) + " is the file of line " + std::to_string(earlier->second) +
+                const long earlier = claimedBy(r.keys);
+                if (earlier != 0) {
+                    r.failure = escaped(path) + " is the file of line " + std::to_string(earlier) +
                                 " already: not written twice";
-                else if (!key.empty())
-                    paths_.emplace(key, number);
+                    r.keys.clear();
+                }
+                sys::Held held(lock_);
+                for (const std::string &key : r.keys)
+                    paths_[key] = {number, Outcome::PENDING};
             }
             if (r.failure.empty() && !formatNoted_ && namesAnotherFormat(path)) {
                 formatNoted_ = true;

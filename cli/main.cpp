@@ -11,9 +11,8 @@
 // 2 usage error or a list that cannot be read, 128 + the signal after an
 // interruption (SIGINT, SIGTERM, SIGHUP; Ctrl-C on Windows).
 //
-// A label never replaces its file before it is complete: the library writes
-// a temporary file in the same folder, which is renamed over the path once
-// EAN128 returned 0 (cli/system.cpp).
+// A label writes only where a plain writer may, and never replaces its file
+// before it is complete (cli/write_posix.cpp says which path gets what).
 //
 // The library reports only a result code; the details printed with it (the
 // length of the data, the pair that is not valid, the system's reason for a
@@ -40,6 +39,11 @@ int runSingle(const Options &o)
     }
     if (!acceptedResolution(o.resolution)) {
         message("%s", resolutionRefusal(o.resolution).c_str());
+        return 1;
+    }
+    const int32_t refused = argumentCode(o.data, o.resolution);
+    if (refused != 0) {
+        std::fprintf(stderr, "%s\n", failureLine("quvin", "write", o.path, refused, o.data, sys::Written()).c_str());
         return 1;
     }
     const std::string path = o.path;

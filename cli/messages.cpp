@@ -136,6 +136,13 @@ bool namesAnotherFormat(const std::string &path)
     return false;
 }
 
+int32_t argumentCode(const char *data, int32_t resolution)
+{
+    if (std::strlen(data) != QUVIN_DATA_LENGTH || !acceptedResolution(resolution))
+        return RESULT_BAD_ARGUMENT;
+    return allDigits(data, 0, QUVIN_DATA_LENGTH) ? RESULT_OK : RESULT_BAD_DATA;
+}
+
 bool acceptedResolution(int32_t resolution)
 {
     const int32_t accepted[] = QUVIN_RESOLUTIONS;

@@ -38,6 +38,11 @@ bool namesAnotherFormat(const std::string &path);
 // each, "" for none.
 std::string optionNotes(int32_t resolution, int32_t fineMode);
 
+// The code EAN128 returns for these arguments by the rules quvin.h states
+// (102 for the length of DATA or the resolution, 110 for a pair that is not
+// two digits), 0 when it takes them.
+int32_t argumentCode(const char *data, int32_t resolution);
+
 // Whether the library takes `resolution` (QUVIN_RESOLUTIONS).
 bool acceptedResolution(int32_t resolution);
 // "resolution N is not 300, 400, 600 or 1200 (error 102: ...)"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -32,30 +33,6 @@ namespace {
 
 std::atomic<int> interrupted{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets an atomic int");
-
-// 16 letters and digits nobody can guess, for a temporary file's name.
-std::string unpredictableName()
-{
-    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[16];
-#ifdef _WIN32
-    std::random_device random;
-    for (unsigned char &b : bytes)
-        b = static_cast<unsigned char>(random());
-#else
-    // One system call: the processor's random instruction, which
-    // std::random_device uses here, is slow on some machines.
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        std::random_device random;
-        for (unsigned char &b : bytes)
-            b = static_cast<unsigned char>(random());
-    }
-#endif
-    std::string name = ".quvin-";
-    for (const unsigned char b : bytes)
-        name += ALPHABET[b % 36];
-    return name + ".tmp";
-}
 
 bool isSeparator(char c)
 {
@@ -88,13 +65,12 @@ int interruption() { return interrupted.load(); }
 /*==== POSIX ====*/
 
 Error lastError() { return errno; }
-void setLastError(Error error) { errno = error; }
 std::string reason(Error error) { return error == 0 ? "" : std::strerror(error); }
 bool isMissing(Error error) { return error == ENOENT || error == ENOTDIR; }
-bool isBadDescriptor(Error error) { return error == EBADF; }
 
 void prepareProcess(int &, char **&)
 {
+    prepareWriting();
     // The command owns its process: a file-size limit or a closed pipe ends
     // in a message and exit status 1 (the library copes with these signals
     // in any host; here they are also kept from ending the command while it
@@ -122,9 +98,10 @@ void catchInterruptions()
 int openList(const std::string &path, bool)
 {
     if (path == "-") {
-        if (::fcntl(0, F_GETFD) < 0)
-            return -1;
-        return 0;
+        if (!closedAtStartup(0))
+            return 0;
+        errno = EBADF;
+        return -1;
     }
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
@@ -163,26 +140,6 @@ std::string idOf(const struct stat &st)
            std::to_string(static_cast<unsigned long long>(st.st_ino));
 }
 
-// The path with a symbolic link as its last part replaced by what it
-// points to (a link to a link too).
-std::string followLinks(const std::string &path)
-{
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
-        if (n <= 0)
-            return current;
-        target[n] = '\0';
-        const std::string folder = folderOf(current);
-        current = target[0] == '/' || folder.empty() ? std::string(target) : folder + "/" + target;
-    }
-    return current;
-}
-
 std::string lastPart(const std::string &path)
 {
     size_t end = path.size();
@@ -194,21 +151,43 @@ std::string lastPart(const std::string &path)
 
 }  // namespace
 
-std::string entryKey(const std::string &path, bool, FolderKeys *cache)
+namespace {
+
+// The key of the folder of `path` with its name; "" when the folder is not found.
+std::string nameKey(const std::string &path, FolderKeys *cache)
 {
-    const std::string target = followLinks(path);
-    const std::string folder = folderOf(target);
+    const std::string folder = folderOf(path);
     if (cache != nullptr) {
         const auto known = cache->find(folder);
         if (known != cache->end())
-            return known->second.empty() ? "" : known->second + "/" + lastPart(target);
+            return known->second + "/" + lastPart(path);
     }
     struct stat st;
     const std::string id = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) : "";
     // A folder that is missing now may be made later: only found ones are kept.
     if (cache != nullptr && !id.empty())
         cache->emplace(folder, id);
-    return id.empty() ? "" : id + "/" + lastPart(target);
+    return id.empty() ? "" : id + "/" + lastPart(path);
+}
+
+}  // namespace
+
+std::string entryKey(const std::string &path, bool, FolderKeys *cache)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache);
+}
+
+std::vector<std::string> entryKeys(const std::string &path, bool, FolderKeys *cache)
+{
+    std::vector<std::string> keys;
+    std::string key = nameKey(path, cache);
+    if (!key.empty())
+        keys.push_back(std::move(key));
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        keys.push_back("file " + idOf(st));
+    return keys;
 }
 
 std::string listKey(int fd, const std::string &path, bool utf8)
@@ -222,11 +201,6 @@ std::string listKey(int fd, const std::string &path, bool utf8)
     return "file " + idOf(st);
 }
 
-std::string fileKey(const std::string &path, bool)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? "file " + idOf(st) : "";
-}
 
 bool folderExists(const std::string &folder, bool)
 {
@@ -244,77 +218,6 @@ bool makeFolders(const std::string &folder, bool utf8)
     if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST)
         return folderExists(folder, utf8) || (errno = ENOTDIR, false);
     return false;
-}
-
-Written writeReplacing(const std::string &path, bool, LabelWriter write, void *context)
-{
-    Written result;
-    struct stat old;
-    std::string target = path;
-    bool exists = ::lstat(path.c_str(), &old) == 0;
-    if (exists && S_ISLNK(old.st_mode)) {
-        target = followLinks(path);
-        exists = ::stat(target.c_str(), &old) == 0;
-    }
-    if (exists && !S_ISREG(old.st_mode)) {
-        // A FIFO, a device, a folder: written directly, never renamed over.
-        result.code = write(target.c_str(), context);
-        result.error = errno;
-        return result;
-    }
-    const std::string folder = folderOf(target);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = (folder.empty() ? "" : folder + (folder == "/" ? "" : "/")) + unpredictableName();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        // The library's verdict on the arguments comes first, as it would
-        // for the path itself: an empty path is refused without touching
-        // any file, after the checks of the data.
-        const int error = errno;
-        const int32_t probe = write("", context);
-        result.code = probe != 0 && probe < 200 ? probe : 201;  // 201: the file could not be created
-        result.stage = probe != 0 && probe < 200 ? Stage::LIBRARY : Stage::TEMPORARY;
-        result.error = error;
-        errno = error;
-        return result;
-    }
-    // The library writes exactly the file created here, through its
-    // descriptor, whatever happens to the name meanwhile.
-    static const bool procWorks = [] {
-        struct stat st;
-        return ::stat("/proc/self/fd", &st) == 0;
-    }();
-    const std::string throughDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    result.code = write(procWorks ? throughDescriptor.c_str() : temporary.c_str(), context);
-    result.error = errno;
-    bool kept = result.code == 0;
-    if (kept && exists) {
-        if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-            kept = false;
-        if (kept && ::fchmod(fd, old.st_mode & 07777) != 0)
-            kept = false;
-        if (!kept) {
-            result.stage = Stage::REPLACE;
-            result.error = errno;
-        }
-    }
-    ::close(fd);
-    if (kept && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        kept = false;
-        result.stage = Stage::REPLACE;
-        result.error = errno;
-    }
-    if (!kept) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-    }
-    return result;
 }
 
 unsigned processors()
@@ -336,8 +239,28 @@ extern "C" void *threadMain(void *start)
 }
 }  // namespace
 
+namespace {
+// The jobs running now, and the signal that ends their waits.
+std::vector<pthread_t> jobs;
+const int WAKE = SIGUSR1;
+extern "C" void onWake(int) {}
+}  // namespace
+
+void wakeThreads()
+{
+    for (const pthread_t t : jobs)
+        ::pthread_kill(t, WAKE);
+}
+
 bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other)
 {
+    // A job waiting for a file (a FIFO's reader) is woken by WAKE, which
+    // has a handler without SA_RESTART: its open fails with EINTR.
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onWake;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(WAKE, &action, nullptr);
     // The new threads start with the interruptions blocked, so that they
     // reach the thread that reads the list and waits for the labels.
     sigset_t blocked, before;
@@ -352,11 +275,13 @@ bool runThreads(unsigned count, void (*work)(void *), void *context, void (*mean
            ::pthread_create(&threads[started], nullptr, threadMain, &start) == 0)
         ++started;
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    jobs.assign(threads, threads + started);
     // Fewer threads than asked for still do the work.
     if (started > 0)
         meanwhile(other);
     for (unsigned i = 0; i < started; ++i)
         ::pthread_join(threads[i], nullptr);
+    jobs.clear();
     return started > 0;
 }
 
@@ -392,7 +317,6 @@ void Condition::wakeAll() { ::pthread_cond_broadcast(reinterpret_cast<pthread_co
 /*==== Windows ====*/
 
 Error lastError() { return GetLastError(); }
-void setLastError(Error error) { SetLastError(error); }
 std::string reason(Error error)
 {
     char text[256];
@@ -405,7 +329,6 @@ std::string reason(Error error)
     return words;
 }
 bool isMissing(Error error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-bool isBadDescriptor(Error error) { return error == ERROR_INVALID_HANDLE; }
 
 namespace {
 
@@ -452,6 +375,17 @@ bool ansiPath(const std::wstring &path, std::string &ansi)
         }
     }
     return false;
+}
+
+// 16 letters and digits nobody can guess, for a temporary file's name.
+std::string unpredictableName()
+{
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string name = ".quvin-";
+    for (int i = 0; i < 16; ++i)
+        name += ALPHABET[static_cast<unsigned char>(random()) % 36];
+    return name + ".tmp";
 }
 
 BOOL WINAPI onControl(DWORD event)
@@ -549,18 +483,17 @@ std::string fullKey(const std::wstring &path)
 
 std::string entryKey(const std::string &path, bool utf8, FolderKeys *) { return fullKey(wide(path, utf8)); }
 
+std::vector<std::string> entryKeys(const std::string &path, bool utf8, FolderKeys *)
+{
+    std::string key = fullKey(wide(path, utf8));
+    return key.empty() ? std::vector<std::string>() : std::vector<std::string>{key};
+}
+
 std::string listKey(int fd, const std::string &path, bool utf8)
 {
     return path == "-" || !isRegularFile(fd) ? "" : fullKey(wide(path, utf8));
 }
 
-std::string fileKey(const std::string &path, bool utf8)
-{
-    const DWORD attributes = GetFileAttributesW(wide(path, utf8).c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-               ? ""
-               : fullKey(wide(path, utf8));
-}
 
 bool folderExists(const std::string &folder, bool utf8)
 {
@@ -587,6 +520,13 @@ Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, vo
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     std::string ansi;
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        // Refused as any writer is refused.
+        result.code = 201;
+        result.error = ERROR_ACCESS_DENIED;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return result;
+    }
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         // Written directly: the library's own error says what is wrong.
         result.code = write(ansiPath(target, ansi) ? ansi.c_str() : path.c_str(), context);
@@ -603,14 +543,9 @@ Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, vo
             break;
     }
     if (created == INVALID_HANDLE_VALUE) {
-        // The library's verdict on the arguments comes first (an empty path
-        // is refused without touching any file, after the checks of the data).
-        const DWORD error = GetLastError();
-        const int32_t probe = write("", context);
-        result.code = probe != 0 && probe < 200 ? probe : 201;  // 201: the file could not be created
-        result.stage = probe != 0 && probe < 200 ? Stage::LIBRARY : Stage::TEMPORARY;
-        result.error = error;
-        SetLastError(error);
+        result.code = 201;  // the file could not be created
+        result.stage = Stage::TEMPORARY;
+        result.error = GetLastError();
         return result;
     }
     CloseHandle(created);
@@ -654,6 +589,8 @@ DWORD WINAPI threadMain(void *start)
     return 0;
 }
 }  // namespace
+
+void wakeThreads() {}
 
 bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other)
 {

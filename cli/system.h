@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace sys {
 
@@ -23,13 +24,12 @@ using Error = unsigned long;
 using Error = int;
 #endif
 Error lastError();
-void setLastError(Error error);
 // The system's words for `error`, "" for none.
 std::string reason(Error error);
 bool isMissing(Error error);        // no such file or folder
-bool isBadDescriptor(Error error);  // a closed descriptor
 
-// Prepares the process: standard input in binary mode, the arguments as
+// Prepares the process: descriptors 0 to 2 that are closed opened on
+// /dev/null before any other file (POSIX), standard input in binary mode, the arguments as
 // UTF-8 (Windows gives them in the ANSI code page otherwise), SIGPIPE and
 // SIGXFSZ ignored.
 void prepareProcess(int &argc, char **&argv);
@@ -39,6 +39,14 @@ void prepareProcess(int &argc, char **&argv);
 // number, 0 while none came.
 void catchInterruptions();
 int interruption();
+
+#ifndef _WIN32
+// Whether descriptor `fd` (0 to 2) was closed when the command started.
+bool closedAtStartup(int fd);
+void prepareWriting();
+// A temporary file's name, new in this process and not to be guessed.
+std::string temporaryName();
+#endif
 
 // ---- Reading the list ----
 // The list opened for reading ("-" is standard input); -1 and lastError().
@@ -57,10 +65,12 @@ bool seek(int fd, long long at);
 // when given, keeps the keys of the folders seen, for a long list.
 using FolderKeys = std::unordered_map<std::string, std::string>;
 std::string entryKey(const std::string &path, bool utf8, FolderKeys *cache);
-// The key of the open list, and of an existing file at a path, to find a
-// line that names the list itself; "" when it is not a file.
+// The keys of every way `path` can name one file: its folder's key with its
+// name, and the file's own key when it exists (a link, a second link).
+std::vector<std::string> entryKeys(const std::string &path, bool utf8, FolderKeys *cache);
+// The key of the open list, to find a line that names the list itself;
+// "" when it is not a file.
 std::string listKey(int fd, const std::string &path, bool utf8);
-std::string fileKey(const std::string &path, bool utf8);
 
 // ---- Writing a label ----
 // The folder part of `path` ("" when the path has none).
@@ -70,13 +80,14 @@ bool folderExists(const std::string &folder, bool utf8);
 // lastError() when one cannot be made.
 bool makeFolders(const std::string &folder, bool utf8);
 
-// Writes `path` through `write(tempPath)`, which returns the library's
-// result code: a regular file, or a new path, is written to a new temporary
-// file in the same folder and renamed over the path once `write` returned
-// 0 (keeping the permission bits, and as root the owner, of the file it
-// replaces); the temporary is removed on any failure and the old file
-// stays. A symbolic link keeps the link: the file it points to is replaced.
-// Anything else (a FIFO, a device, a folder) is written directly.
+// Writes the label that `write(path)` renders (it returns the library's
+// result code) to `path` as a plain writer may: a descriptor the command
+// holds ("-", /dev/stdout, /dev/fd/N, /proc/self/fd/N) as it is; a new file,
+// or a regular file with one link whose owner, group, mode and attributes a
+// temporary can carry, by a temporary in the same folder renamed over the
+// path once complete (removed on any failure, the old file kept); anything
+// else (a link, a second hard link, a FIFO, a device) in place. The path is
+// opened by the system with its own checks, links followed by the system.
 enum class Stage { LIBRARY, TEMPORARY, REPLACE };
 struct Written {
     int32_t code = 0;  // the library's result code (201 when the temporary could not be made)
@@ -93,6 +104,9 @@ unsigned processors();
 // signals to the calling thread. False (and nothing run) when the threads
 // cannot be started.
 bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other);
+// Wakes the threads of runThreads that wait for a file (POSIX: the wait
+// fails with EINTR), once an interruption came.
+void wakeThreads();
 
 class Lock {
 public:

@@ -166,7 +166,6 @@ TEST(Cli, WritesTheFileSilently)
         {{EXAMPLE, "d.bmp", "--resolution", "600", "--fine-mode", "0", "--quiet"}, "d.bmp", layouts::STANDARD.fileSize},
         {{"--", EXAMPLE, "-x.bmp"}, "-x.bmp", layouts::STANDARD.fileSize},  // -- ends the options
         {{"--resolution", "600", "--", EXAMPLE, "--help"}, "--help", layouts::STANDARD.fileSize},
-        {{EXAMPLE, "-"}, "-", layouts::STANDARD.fileSize},                   // a lone - is an argument
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -410,7 +409,8 @@ TEST(CliBatch, EveryKindOfLine)
               + EXAMPLE + ",labels/comma.bmp\n"                         // 13 a comma list
               + EXAMPLE + ";labels/semicolon and space.bmp\n"           // 14 a semicolon list
               + EXAMPLE + " labels/x\x1b]0;\a\r\n"                      // 15 escapes in the path
-              + EXAMPLE + " labels/last.bmp");                          // 16 no final line feed
+              + "\xEF\xBB\xBF" + EXAMPLE + " labels/joined.bmp\n"        // 16 a byte order mark inside
+              + EXAMPLE + " labels/last.bmp");                          // 17 no final line feed
     const CliRun run = runCli(scratch, {"--batch", "list.txt"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -423,9 +423,10 @@ TEST(CliBatch, EveryKindOfLine)
               "list.txt:12: DATA is 4 characters long, not 41 (error 102: an argument is not accepted)\n"
               "list.txt:13: no path after the data: DATA and the path are separated by spaces or tabs, not by ','\n"
               "list.txt:14: no path after the data: DATA and the path are separated by spaces or tabs, not by ';'\n"
+              "list.txt:16: DATA holds a byte order mark (U+FEFF), as where two lists were joined\n"
               "list.txt:11: the folder missing does not exist: 1 line not written, the first missing/x.bmp (error "
               "201: the file could not be created; --mkdir creates missing folders)\n"
-              "4 written, 8 failed\n");
+              "4 written, 9 failed\n");
     const std::vector<uint8_t> example = singleRunFile(scratch, EXAMPLE, {});
     EXPECT_EQ(readFile(scratch.path("labels/one.bmp")), example);
     EXPECT_EQ(readFile(scratch.path("labels/last.bmp")), example);
@@ -558,7 +559,8 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
     const std::string second = exampleWith(41, '9');
     const std::string list = EXAMPLE + " same.bmp\n" + EXAMPLE + " list.txt\n" + second + " ./same.bmp\n" + EXAMPLE +
                              " dir/x.bmp\n" + second + " link/../dir/./x.bmp\n" + second + " link/x.bmp\n" + EXAMPLE +
-                             " ./list.txt\n" + EXAMPLE + " other.bmp\n";
+                             " ./list.txt\n" + EXAMPLE + " other.bmp\n" + exampleWith(41, 'X') + " again.bmp\n" +
+                             EXAMPLE + " again.bmp\n";
     writeFile(scratch.path("list.txt"), list);
     for (const char *jobs : {"1", "3"}) {
         SCOPED_TRACE(jobs);
@@ -569,8 +571,12 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
                            "list.txt:5: link/../dir/./x.bmp is the file of line 4 already: not written twice\n"
                            "list.txt:6: link/x.bmp is the file of line 4 already: not written twice\n"
                            "list.txt:7: ./list.txt is the list itself: not overwritten\n"
-                           "3 written, 5 failed\n");
+                           "list.txt:9: character 41 of DATA (X) is not a digit (error 110: a data pair is not two "
+                           "digits)\n"
+                           "4 written, 6 failed\n");
         EXPECT_EQ(text(scratch.path("list.txt")), list);
+        // A line that failed leaves its file to a later line.
+        EXPECT_EQ(readFile(scratch.path("again.bmp")), singleRunFile(scratch, EXAMPLE, {}));
         EXPECT_EQ(readFile(scratch.path("same.bmp")), singleRunFile(scratch, EXAMPLE, {}));
     }
     // The list as standard input is the list too.
@@ -583,9 +589,9 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
 
 // A label replaces its file only once complete: the permission bits (and,
 // as root, the owner) of the file it replaces carry over, a new file gets
-// the umask's mode, a link stays a link, and after a failed write the old
-// file is as it was, with no temporary left beside it. What is not a
-// regular file is written directly.
+// the umask's mode, a link stays a link and its file is written in place,
+// and after a failed write the old file is as it was, with no temporary
+// left beside it. What is not a regular file is written directly.
 TEST(CliBatch, ReplacingAFile)
 {
     ScratchDir scratch;
@@ -862,21 +868,53 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
 
 }  // namespace
 
-// SIGINT, SIGTERM and SIGHUP at random moments of a batch: no path asked
-// for ever holds a cut label, nor a temporary remains; the batch ends after
-// the label in progress with the summary and 128 + the signal.
+// SIGINT, SIGTERM and SIGHUP at random moments of a batch, with one job and
+// with four: no path asked for ever holds a cut label, nor a temporary
+// remains; the labels begun are finished, the rest are not started, and the
+// batch ends with the summary (naming the line up to which all were
+// written) and 128 + the signal.
 TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
 {
     ScratchDir scratch;
     ::mkdir(scratch.path("out").c_str(), 0700);
     const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
-    std::mt19937 random(20261225);
-    int midway = 0;
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int trial = 0; trial < 200 && !HasFatalFailure(); ++trial)
-        interruptOnce(scratch, 80, signals[trial % 3], "1", random, label, midway);
-    // The moments are spread over the batch: most trials stop it midway.
-    EXPECT_GT(midway, 100);
+    struct Case {
+        const char *jobs;
+        int lines, trials, leastMidway;
+        std::vector<int> signals;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"1", 80, 200, 100, {SIGINT, SIGTERM, SIGHUP}, 20261225},
+        {"4", 300, 60, 30, {SIGINT, SIGTERM}, 4},
+    };
+    for (const Case &c : cases) {
+        std::mt19937 random(c.seed);
+        int midway = 0;
+        for (int trial = 0; trial < c.trials && !HasFatalFailure(); ++trial)
+            interruptOnce(scratch, c.lines, c.signals[size_t(trial) % c.signals.size()], c.jobs, random, label, midway);
+        // The moments are spread over the batch: most trials stop it midway.
+        EXPECT_GT(midway, c.leastMidway) << "--jobs " << c.jobs;
+    }
+}
+
+// Jobs that wait for a FIFO's reader wake on each interruption.
+TEST(CliBatch, JobsWaitingOnAFileWakeWhenInterrupted)
+{
+    ScratchDir scratch;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(::mkfifo(scratch.path("fifo" + std::to_string(i)).c_str(), 0600), 0);
+    writeFile(scratch.path("list.txt"), EXAMPLE + " fifo0\n" + EXAMPLE + " fifo1\n" + EXAMPLE + " fifo2\n" + EXAMPLE +
+                                            " fifo3\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        CliSetup setup;
+        setup.whileRunning = [&](pid_t pid) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(pid, signal);
+        };
+        const CliRun run = runCli(scratch, {"--batch", "list.txt", "--jobs", "4", "--quiet"}, setup);
+        EXPECT_EQ(run.status, 128 + signal) << run.err;
+    }
 }
 
 /*---- Jobs ----*/
@@ -997,16 +1035,3 @@ TEST(CliBatch, JobsMakeWhatOneJobMakes)
     EXPECT_GT(firstNames.size(), 300u);
 }
 
-// Interrupted with many jobs: the labels begun are finished, the rest are
-// not started, and the summary names the line up to which all were written.
-TEST(CliBatch, InterruptedJobsLeaveNoCutFile)
-{
-    ScratchDir scratch;
-    ::mkdir(scratch.path("out").c_str(), 0700);
-    const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
-    std::mt19937 random(4);
-    int midway = 0;
-    for (int trial = 0; trial < 60 && !HasFatalFailure(); ++trial)
-        interruptOnce(scratch, 300, trial % 2 == 0 ? SIGINT : SIGTERM, "4", random, label, midway);
-    EXPECT_GT(midway, 30);
-}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# bench/cli_speed.sh QUVIN CLI_FLOOR [LABELS]: what `quvin --batch` costs a
+# label against its floor (the library writing a temporary that is then
+# renamed, bench/cli_floor.c), both measured in this run in alternating
+# rounds, on tmpfs (/dev/shm) and on the file system of $TMPDIR (or /tmp);
+# then labels per second of --jobs 1, 2, 4 and 8 into one folder and into 8,
+# beside 8 separate processes each given an eighth of the list.
+# A benchmark, not a test: it prints medians of 5 rounds.
+#   cmake --build build --target cli_speed_bench
+set -euo pipefail
+quvin=$1
+floor=$2
+labels=${3:-20000}
+rounds=5
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# seconds COMMAND...: the wall time of one run.
+seconds() {
+  local started=$EPOCHREALTIME
+  "$@"
+  awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }'
+}
+# make_list FILE FOLDERS: LABELS new labels spread over FOLDERS folders.
+make_list() {
+  awk -v n="$labels" -v folders="$2" 'BEGIN {
+    srand(91)
+    for (i = 0; i < n; ++i) {
+      d = "9599091323401234"
+      for (k = 0; k < 25; ++k) d = d int(rand() * 10)
+      printf "%s out/%d/%05d.bmp\n", d, i % folders, i
+    }
+  }' >"$1"
+}
+fresh() { rm -rf "$1/out" && mkdir -p "$1/out" && (cd "$1/out" && mkdir $(seq 0 $(($2 - 1)))); }
+
+echo "quvin --batch, $labels labels, $(nproc) processors online, load $(cut -d' ' -f1 /proc/loadavg)"
+for base in /dev/shm "${TMPDIR:-/tmp}"; do
+  work=$(mktemp -d "$base/quvin-speed-XXXXXX")
+  make_list "$work/list.txt" 1
+  fs=$(stat -f -c %T "$work")
+  quvin_times=() floor_times=()
+  for round in $(seq $rounds); do
+    fresh "$work" 1
+    floor_times+=("$(cd "$work" && seconds "$floor" list.txt)")
+    fresh "$work" 1
+    quvin_times+=("$(cd "$work" && seconds "$quvin" --batch list.txt --quiet)")
+    fresh "$work" 1
+    floor_times+=("$(cd "$work" && seconds "$floor" list.txt)")
+  done
+  q=$(printf '%s\n' "${quvin_times[@]}" | median)
+  f=$(printf '%s\n' "${floor_times[@]}" | median)
+  awk -v q="$q" -v f="$f" -v n="$labels" -v fs="$fs" 'BEGIN {
+    printf "%-8s new files: quvin --batch %.1f us a label, floor %.1f us, %.2f x the floor\n", fs, q / n * 1e6, f / n * 1e6, q / f }'
+  # Replacing the files just written.
+  q=$(for round in $(seq $rounds); do (cd "$work" && seconds "$quvin" --batch list.txt --quiet); done | median)
+  f=$(for round in $(seq $rounds); do (cd "$work" && seconds "$floor" list.txt); done | median)
+  awk -v q="$q" -v f="$f" -v n="$labels" -v fs="$fs" 'BEGIN {
+    printf "%-8s replacing: quvin --batch %.1f us a label, floor %.1f us, %.2f x the floor\n", fs, q / n * 1e6, f / n * 1e6, q / f }'
+  rm -rf "$work"
+done
+
+work=$(mktemp -d /dev/shm/quvin-speed-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+for folders in 1 8; do
+  make_list "$work/list.txt" "$folders"
+  split -n l/8 -d "$work/list.txt" "$work/part-"
+  one=""
+  for jobs in 1 2 4 8 processes; do
+    times=()
+    for round in $(seq $rounds); do
+      fresh "$work" "$folders"
+      if [ "$jobs" = processes ]; then
+        times+=("$(cd "$work" && seconds sh -c 'for p in part-0*; do "$0" --batch "$p" --quiet & done; wait' "$quvin")")
+      else
+        times+=("$(cd "$work" && seconds "$quvin" --batch list.txt --jobs "$jobs" --quiet)")
+      fi
+    done
+    t=$(printf '%s\n' "${times[@]}" | median)
+    [ -n "$one" ] || one=$t
+    awk -v t="$t" -v o="$one" -v n="$labels" -v f="$folders" -v j="$jobs" 'BEGIN {
+      printf "tmpfs %d folder(s)  %-14s %8.0f labels/s  %5.2f x one job\n", f, (j == "processes" ? "8 processes" : "--jobs " j), n / t, o / t }'
+  done
+done

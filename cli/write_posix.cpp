@@ -1,0 +1,427 @@
+// SPDX-License-Identifier: MIT
+// Writing a label on POSIX, as a plain writer may.
+//
+// The library renders the label into a private file of the thread (a memfd),
+// so that its verdict and its bytes are known before any file of the user
+// is touched. The bytes then go to the path:
+// - a descriptor the command holds ("-", /dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N) gets them as it is: no reopening, no truncation;
+// - a new file is written without a name in its folder (O_TMPFILE), or to a
+//   temporary there, created with the mode it keeps, and linked or renamed
+//   to the path unless the name was taken meanwhile;
+// - a regular file with one link, whose owner, group, mode and extended
+//   attributes (the ACL among them) the temporary can carry, is replaced the
+//   same way: the temporary gets them before the first byte;
+// - anything else is written in place through the descriptor the kernel's
+//   own open gave (a link, a second hard link, a file of another owner, a
+//   FIFO, a terminal, /dev/null).
+// The path is opened by the kernel with its own checks (protected links,
+// write permission); the command never resolves a link itself.
+#include "system.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+const long PROC_SUPER_MAGIC_NUMBER = 0x9fa0;
+
+unsigned closedAtStart = 0;  // bit N: descriptor N was closed when the command started
+std::vector<bool> openAtStart;  // the descriptors the command was given
+bool startKnown = false;        // whether openAtStart could be read
+std::string namePrefix;      // the random part of every temporary's name
+std::atomic<unsigned long> nameCounter{0};
+std::mutex heldLock;         // labels to one held descriptor go out one at a time
+
+// The thread's private file that the library writes the label into.
+struct RenderFile {
+    int fd = -1;
+    std::string path;
+    bool unlinkAtEnd = false;
+    std::vector<char> bytes;  // the last label rendered: its first `size` bytes
+    size_t size = 0;
+    ~RenderFile()
+    {
+        if (unlinkAtEnd)
+            ::unlink(path.c_str());
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+thread_local RenderFile renderFile;
+
+bool procIsProcfs()
+{
+    static const bool procfs = [] {
+        struct statfs fs;
+        return ::statfs("/proc/self/fd", &fs) == 0 && static_cast<long>(fs.f_type) == PROC_SUPER_MAGIC_NUMBER;
+    }();
+    return procfs;
+}
+
+// A memfd reached through procfs; without a real procfs, a file of mode
+// 0600 in $TMPDIR (or /tmp), named unpredictably.
+bool openRenderFile(RenderFile &f)
+{
+    if (procIsProcfs()) {
+        f.fd = ::memfd_create("quvin-label", MFD_CLOEXEC);
+        if (f.fd >= 0) {
+            f.path = "/proc/self/fd/" + std::to_string(f.fd);
+            return true;
+        }
+    }
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    for (int attempt = 0; attempt < 100 && f.fd < 0; ++attempt) {
+        f.path = folder + "/" + temporaryName();
+        f.fd = ::open(f.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (f.fd < 0 && errno != EEXIST)
+            return false;
+    }
+    f.unlinkAtEnd = f.fd >= 0;
+    return f.fd >= 0;
+}
+
+// Renders the label into the thread's private file and reads it back.
+bool render(LabelWriter write, void *context, Written &result)
+{
+    RenderFile &f = renderFile;
+    if (f.fd < 0 && !openRenderFile(f)) {
+        result.code = 201;
+        result.error = errno;
+        return false;
+    }
+    result.code = write(f.path.c_str(), context);
+    result.error = errno;
+    if (result.code != 0)
+        return false;
+    if (f.bytes.size() < 65536)
+        f.bytes.resize(65536);
+    size_t have = 0;
+    while (true) {
+        const ssize_t n = ::pread(f.fd, f.bytes.data() + have, f.bytes.size() - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.code = 201;
+            result.error = errno;
+            return false;
+        }
+        have += static_cast<size_t>(n);
+        if (n == 0 || have < f.bytes.size())
+            break;
+        f.bytes.resize(f.bytes.size() * 2);
+    }
+    f.size = have;
+    return true;
+}
+
+unsigned long littleEndian32(const std::vector<char> &b, size_t size, size_t at)
+{
+    unsigned long v = 0;
+    for (size_t i = 0; i < 4 && at + i < size; ++i)
+        v |= static_cast<unsigned long>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+
+// The library's code for a label of which `written` bytes reached the file:
+// 202 within the header, 203 within the 25 legend rows stored first, 204
+// within the bar rows.
+int32_t codeForWritten(const std::vector<char> &label, size_t size, size_t written)
+{
+    const unsigned long header = littleEndian32(label, size, 10);
+    const long height = std::labs(static_cast<long>(static_cast<int32_t>(littleEndian32(label, size, 22))));
+    if (written < header || height == 0)
+        return 202;
+    const size_t stride = (size - header) / static_cast<size_t>(height);
+    return written < header + 25 * stride ? 203 : 204;
+}
+
+// Writes the whole label to `fd`; 0, or the library's code for what
+// reached it with the error in `result`. A write that an interruption ends
+// is not retried.
+int32_t putLabel(int fd, Written &result)
+{
+    const std::vector<char> &label = renderFile.bytes;
+    const size_t size = renderFile.size;
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, label.data() + written, size - written);
+        if (n < 0 && errno == EINTR && interruption() == 0)
+            continue;
+        if (n <= 0) {
+            result.error = n < 0 ? errno : EIO;
+            return codeForWritten(label, size, written);
+        }
+        written += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// "-" and the names of descriptors: the descriptor's number, else -1.
+int heldDescriptor(const std::string &path)
+{
+    if (path == "-" || path == "/dev/stdout")
+        return 1;
+    const char *number = nullptr;
+    if (path.compare(0, 8, "/dev/fd/") == 0)
+        number = path.c_str() + 8;
+    else if (path.compare(0, 14, "/proc/self/fd/") == 0)
+        number = path.c_str() + 14;
+    if (number == nullptr || *number < '0' || *number > '9')
+        return -1;
+    char *end = nullptr;
+    const long fd = std::strtol(number, &end, 10);
+    return *end == '\0' && fd <= INT_MAX ? static_cast<int>(fd) : -1;
+}
+
+Written failed(int32_t code, Stage stage = Stage::LIBRARY)
+{
+    Written w;
+    w.code = code;
+    w.stage = stage;
+    w.error = errno;
+    return w;
+}
+
+Written writeHeld(int fd, Written result)
+{
+    // Only a descriptor the command was given: never one it opened itself.
+    const bool given = fd <= 2 ? (closedAtStart >> fd & 1) == 0
+                               : !startKnown || (static_cast<size_t>(fd) < openAtStart.size() &&
+                                                    openAtStart[static_cast<size_t>(fd)]);
+    const int flags = given ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return failed(201);
+    }
+    std::lock_guard<std::mutex> one(heldLock);
+    result.code = putLabel(fd, result);
+    return result;
+}
+
+// Writes the label over what `fd` opened: a regular file is truncated
+// first, as `>` does; anything else is written as it is.
+Written writeInPlace(int fd, bool regular, Written result)
+{
+    if (regular && ::ftruncate(fd, 0) != 0) {
+        result = failed(201);
+        ::close(fd);
+        return result;
+    }
+    result.code = putLabel(fd, result);
+    const int error = result.error;
+    if (::close(fd) != 0 && result.code == 0) {
+        result.code = 204;
+        result.error = errno;
+    } else {
+        result.error = error;
+    }
+    return result;
+}
+
+// A new temporary in the folder of `path`, of `mode` (and the umask).
+int createTemporary(const std::string &path, std::string &temporary, mode_t mode)
+{
+    const std::string folder = folderOf(path);
+    const std::string prefix = folder.empty() ? "" : folder == "/" ? "/" : folder + "/";
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = prefix + temporaryName();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
+}
+
+// Gives the temporary `to` the owner, group, mode and extended attributes
+// of the file `from`; false when one of them cannot be carried.
+bool carryOver(int from, const struct stat &st, int to)
+{
+    if (::fchown(to, st.st_uid == ::geteuid() ? static_cast<uid_t>(-1) : st.st_uid, st.st_gid) != 0 ||
+        ::fchmod(to, st.st_mode & 07777) != 0)
+        return false;
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    std::vector<char> names(static_cast<size_t>(size) + 1, '\0');
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got < 0)
+        return false;
+    std::vector<char> value;
+    for (const char *name = names.data(); name < names.data() + got; name += std::strlen(name) + 1) {
+        const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+        value.resize(length > 0 ? static_cast<size_t>(length) : 1);
+        const ssize_t read = length < 0 ? -1 : ::fgetxattr(from, name, value.data(), value.size());
+        if (read < 0 || ::fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes the label to `temporary` (open as `fd`) and renames it to `path`;
+// over an existing file only when `replace` is true.
+Written finishTemporary(int fd, const std::string &temporary, const std::string &path, bool replace,
+                        Written result)
+{
+    result.code = putLabel(fd, result);
+    if (::close(fd) != 0 && result.code == 0) {
+        result.code = 204;
+        result.error = errno;
+    }
+    if (result.code == 0) {
+        const int renamed = replace ? ::rename(temporary.c_str(), path.c_str())
+                                    : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
+                                                  RENAME_NOREPLACE);
+        if (renamed != 0) {
+            result.stage = Stage::REPLACE;
+            result.error = errno;
+        }
+    }
+    if (result.code != 0 || result.stage != Stage::LIBRARY) {
+        const int error = result.error;
+        ::unlink(temporary.c_str());
+        errno = error;
+    }
+    return result;
+}
+
+// The path names no file: a new file through a temporary created with the
+// mode it keeps, renamed to the path unless something took the name
+// meanwhile; a dangling link is opened by the kernel, as `>` would, and
+// written in place.
+Written writeNew(const std::string &path, Written result)
+{
+    // A file without a name first where the file system offers it: linked
+    // to the path once complete, it leaves nothing behind whatever ends the
+    // command.
+    const std::string folder = folderOf(path);
+    const int unnamed = procIsProcfs() ? ::open(folder.empty() ? "." : folder.c_str(),
+                                                O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                                       : -1;
+    if (unnamed >= 0) {
+        result.code = putLabel(unnamed, result);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        if (result.code == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            result.stage = Stage::REPLACE;
+            result.error = errno;
+        }
+        ::close(unnamed);
+    } else {
+        std::string temporary;
+        const int fd = createTemporary(path, temporary, 0666);
+        if (fd < 0)
+            return failed(201);
+        result = finishTemporary(fd, temporary, path, false, result);
+    }
+    if (result.stage != Stage::REPLACE || (result.error != EEXIST && result.error != EINVAL))
+        return result;
+    // A dangling link, a file made meanwhile, or a file system without
+    // exclusive renames: the label goes in as a plain writer's would.
+    const int again = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    return again < 0 ? failed(201) : writeInPlace(again, true, Written());
+}
+
+}  // namespace
+
+std::string temporaryName()
+{
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string counter;
+    for (unsigned long n = nameCounter++; counter.empty() || n > 0; n /= 36)
+        counter += ALPHABET[n % 36];
+    return ".quvin-" + namePrefix + counter + ".tmp";
+}
+
+void prepareWriting()
+{
+    // Descriptors 0 to 2 that are closed get /dev/null, so that no file the
+    // command opens becomes standard output or standard error.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            closedAtStart |= 1u << fd;
+            if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+                std::abort();
+        }
+    // The descriptors given, before the command opens any.
+    if (DIR *fds = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(fds);
+        while (const struct dirent *e = ::readdir(fds)) {
+            const int fd = std::atoi(e->d_name);
+            if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == own)
+                continue;
+            if (static_cast<size_t>(fd) >= openAtStart.size())
+                openAtStart.resize(static_cast<size_t>(fd) + 1);
+            openAtStart[static_cast<size_t>(fd)] = true;
+        }
+        ::closedir(fds);
+        startKnown = true;
+    }
+    // 12 letters and digits nobody can guess, drawn once; a counter makes
+    // each name of the process new.
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[12] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        for (unsigned char &b : bytes)
+            b = static_cast<unsigned char>(std::rand());
+    for (const unsigned char b : bytes)
+        namePrefix += ALPHABET[b % 36];
+}
+
+bool closedAtStartup(int fd) { return fd >= 0 && fd <= 2 && (closedAtStart >> fd & 1) != 0; }
+
+Written writeReplacing(const std::string &path, bool, LabelWriter write, void *context)
+{
+    Written result;
+    if (!render(write, context, result))
+        return result;
+    const int held = heldDescriptor(path);
+    if (held >= 0)
+        return writeHeld(held, result);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? writeNew(path, result) : failed(201);
+    struct stat st, ls;
+    if (::fstat(fd, &st) != 0) {
+        result = failed(201);
+        ::close(fd);
+        return result;
+    }
+    // Replaced only when the path itself is this file, its one name.
+    const bool regular = S_ISREG(st.st_mode);
+    if (!regular || st.st_nlink != 1 || ::lstat(path.c_str(), &ls) != 0 || ls.st_ino != st.st_ino ||
+        ls.st_dev != st.st_dev)
+        return writeInPlace(fd, regular, result);
+    std::string temporary;
+    // Mode 0600 until it has the old file's owner, group, mode and attributes.
+    const int temporaryFd = createTemporary(path, temporary, 0600);
+    if (temporaryFd < 0)
+        return writeInPlace(fd, true, result);
+    if (!carryOver(fd, st, temporaryFd)) {
+        ::close(temporaryFd);
+        ::unlink(temporary.c_str());
+        return writeInPlace(fd, true, result);
+    }
+    ::close(fd);
+    return finishTemporary(temporaryFd, temporary, path, true, result);
+}
+
+}  // namespace sys
