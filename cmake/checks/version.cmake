@@ -65,15 +65,19 @@ foreach(name IN LISTS named)
   endif()
 endforeach()
 
-# The PHP package, installed from its folder with no build, states it as
-# Barcode::VERSION.
-file(STRINGS "${SOURCE_DIR}/bindings/php/src/Barcode.php" php_version REGEX "const VERSION = ")
+# The bindings used from their source files with no build state it too: the
+# PHP package as Barcode::VERSION, the Pascal unit as QuvinVersion.
 string(REPLACE "." "\\." version_pattern "${VERSION}")
+file(STRINGS "${SOURCE_DIR}/bindings/php/src/Barcode.php" php_version REGEX "const VERSION = ")
 if(NOT php_version MATCHES "public const VERSION = '${version_pattern}'")
   string(APPEND wrong "\n  bindings/php/src/Barcode.php: '${php_version}', not VERSION = '${VERSION}'")
+endif()
+file(STRINGS "${SOURCE_DIR}/bindings/pascal/quvin.pas" pascal_version REGEX "^  QuvinVersion = ")
+if(NOT pascal_version MATCHES "^  QuvinVersion = '${version_pattern}'")
+  string(APPEND wrong "\n  bindings/pascal/quvin.pas: '${pascal_version}', not QuvinVersion = '${VERSION}'")
 endif()
 
 if(wrong)
   message(FATAL_ERROR "the project version is ${VERSION}:${wrong}")
 endif()
-message("quvin.h, CHANGELOG.md, the Debian changelog and the README state version ${VERSION}")
+message("quvin.h, CHANGELOG.md, the Debian changelog, the README, the PHP package and the Pascal unit state version ${VERSION}")

@@ -9,8 +9,10 @@ ELF e_machine (and class) of a .so, the PE/COFF Machine of a .dll.
 
 PLATFORM is one of linux-x64, linux-x86, linux-arm64, linux-arm, linux-s390x,
 win-x64, win-x86, win-arm64, or "unknown". A package test imports
-platform_of() and names each bundled library's folder by what it finds.
+platform_of() and names each bundled library's folder by what it finds, and
+left_out() for the platforms a package was made without.
 """
+import os
 import struct
 import sys
 
@@ -30,6 +32,18 @@ def platform_of(data):
         if data[pe:pe + 4] == b"PE\0\0" and len(data) >= pe + 6:
             return PE_MACHINES.get(struct.unpack_from("<H", data, pe + 4)[0], "unknown")
     return "unknown"
+
+
+def left_out(missing):
+    """A package made without the libraries of the platforms in missing (their
+    cross compilers are not installed): under CI=true that fails the test,
+    elsewhere it is skipped, as the SKIPPED line says."""
+    if not missing:
+        return
+    why = f"no library for {', '.join(missing)}: its cross compiler is not installed"
+    if os.environ.get("CI") == "true":
+        sys.exit(why)
+    print(f"SKIPPED: {why}")
 
 
 def main(argv):

@@ -22,7 +22,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "tests", "support"))
-from library_machine import platform_of  # noqa: E402
+from library_machine import left_out, platform_of  # noqa: E402
 
 NUSPEC = "{http://schemas.microsoft.com/packaging/2013/05/nuspec.xsd}"
 TYPES = "{http://schemas.openxmlformats.org/package/2006/content-types}"
@@ -103,11 +103,7 @@ def main(argv):
         failures = check(package, version, project_url, platforms)
     if failures:
         sys.exit("\n".join(f"{nupkg}: {failure}" for failure in failures))
-    if missing:
-        why = f"no library for {', '.join(missing)}: its cross compiler is not installed"
-        if os.environ.get("CI") == "true":
-            sys.exit(why)
-        print(f"SKIPPED: {why}")
+    left_out(missing)
 
 
 if __name__ == "__main__":

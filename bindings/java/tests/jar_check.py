@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "tests", "support"))
-from library_machine import platform_of  # noqa: E402
+from library_machine import left_out, platform_of  # noqa: E402
 
 
 def main(argv):
@@ -39,11 +39,7 @@ def main(argv):
     failures += [f"the jar holds no library for {p}" for p in platforms if p not in seen]
     if failures:
         sys.exit("\n".join(failures))
-    if missing:
-        why = f"no library for {', '.join(missing)}: its cross compiler is not installed"
-        if os.environ.get("CI") == "true":
-            sys.exit(why)
-        print(f"SKIPPED: {why}")
+    left_out(missing)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import sys
 import tarfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
-from library_machine import platform_of  # noqa: E402
+from library_machine import left_out, platform_of  # noqa: E402
 
 # Node's process.platform-process.arch: the library's file and what its
 # header must say.
@@ -58,12 +58,7 @@ def main(tgz, version):
         sys.exit("\n".join(wrong))
     for folder in FOLDERS:
         print(f"{folder}: {found.get(folder, 'missing')}")
-    missing = [folder for folder in FOLDERS if folder not in found]
-    if missing:
-        message = f"the package holds no library for {', '.join(missing)} (cross toolchain not installed)"
-        if os.environ.get("CI") == "true":
-            sys.exit(message)
-        print(f"SKIPPED: {message}")
+    left_out([folder for folder in FOLDERS if folder not in found])
 
 
 if __name__ == "__main__":
