@@ -40,7 +40,7 @@ for base in /dev/shm "${TMPDIR:-/tmp}"; do
   make_list "$work/list.txt" 1
   fs=$(stat -f -c %T "$work")
   quvin_times=() floor_times=()
-  for round in $(seq $rounds); do
+  for _ in $(seq "$rounds"); do
     fresh "$work" 1
     floor_times+=("$(cd "$work" && seconds "$floor" list.txt)")
     fresh "$work" 1
@@ -53,8 +53,8 @@ for base in /dev/shm "${TMPDIR:-/tmp}"; do
   awk -v q="$q" -v f="$f" -v n="$labels" -v fs="$fs" 'BEGIN {
     printf "%-8s new files: quvin --batch %.1f us a label, floor %.1f us, %.2f x the floor\n", fs, q / n * 1e6, f / n * 1e6, q / f }'
   # Replacing the files just written.
-  q=$(for round in $(seq $rounds); do (cd "$work" && seconds "$quvin" --batch list.txt --quiet); done | median)
-  f=$(for round in $(seq $rounds); do (cd "$work" && seconds "$floor" list.txt); done | median)
+  q=$(for _ in $(seq "$rounds"); do (cd "$work" && seconds "$quvin" --batch list.txt --quiet); done | median)
+  f=$(for _ in $(seq "$rounds"); do (cd "$work" && seconds "$floor" list.txt); done | median)
   awk -v q="$q" -v f="$f" -v n="$labels" -v fs="$fs" 'BEGIN {
     printf "%-8s replacing: quvin --batch %.1f us a label, floor %.1f us, %.2f x the floor\n", fs, q / n * 1e6, f / n * 1e6, q / f }'
   rm -rf "$work"
@@ -68,7 +68,7 @@ for folders in 1 8; do
   one=""
   for jobs in 1 2 4 8 processes; do
     times=()
-    for round in $(seq $rounds); do
+    for _ in $(seq "$rounds"); do
       fresh "$work" "$folders"
       if [ "$jobs" = processes ]; then
         times+=("$(cd "$work" && seconds sh -c 'for p in part-0*; do "$0" --batch "$p" --quiet & done; wait' "$quvin")")
