@@ -28,8 +28,9 @@ check_letters=(01923547700819915396580918394226937526525
 # armhf and s390x leave them out of their test runs): each starts a program
 # of the build through a program of the build machine (/bin/sh, cmake,
 # python3), which cannot start or load code for another processor
-# (qemu-user is not registered with the kernel's binfmt_misc): the Cli
-# tests and the refusals test run the command through the shell or python3,
+# (qemu-user is not registered with the kernel's binfmt_misc): the Cli,
+# CliBatch and TwoAccounts tests and the refusals test run the command
+# through the shell, su or python3,
 # the manual page test asks it for its help from cmake. The
 # comparison below runs the command and the C host itself. The reader and
 # peer tests do run: the readers and zint they start are programs of the

@@ -20,8 +20,9 @@ execute_process(COMMAND ${command} ${STANDARD} "${WORK_DIR}/old.cpp"
 if(status EQUAL 0)
   message(FATAL_ERROR "quvin.hpp compiled with ${STANDARD}")
 endif()
+# g++ words it 'error: #error "..."', clang 'error: "..."'.
 string(REGEX MATCHALL "error:[^\n]*" errors "${out}")
-if(NOT errors STREQUAL "error: #error \"quvin.hpp needs C++17\"")
+if(NOT errors MATCHES "^error: (#error )?\"quvin\\.hpp needs C\\+\\+17\"$")
   message(FATAL_ERROR "with ${STANDARD} the errors are not \"quvin.hpp needs C++17\" alone:\n${out}")
 endif()
 message(STATUS "${STANDARD}: ${errors}")
