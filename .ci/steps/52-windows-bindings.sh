@@ -124,7 +124,7 @@ for arch in x86_64 i686; do
     i686) other=x86_64 built=x86-64 this=x86 ;;
   esac
   mkdir -p "$run/other"
-  cp "$work/$other/quvin.dll" "$run/other/"
+  cp "build-$(windows_preset "$other")/quvin.dll" "$run/other/"
   QUVIN_LIBRARY='other\quvin.dll' in_wine "$arch" pascal-other-bitness unit_test.exe load-error \
     "other\quvin.dll is built for $built; this process is $this"
   (cd "$run/msvc" && timeout 300 wine ../msvc_host.exe >../msvc.log 2>&1) ||
