@@ -222,7 +222,14 @@ echo "label.bmp: 3662 bytes, BM"
 echo "+ (root) $test_command"
 as root 2-test "$test_command"
 log=$work/logs/2-test.log
-if grep -E 'CMake Warning|\*\*\*Skipped|Not Run|tests did not run' "$log"; then
+# The tests a suite cannot run, for want of a Debian package it does not
+# have: Debian 13 has no nuget, so the NuGet package's install test skips.
+case $suite in
+  trixie) may_skip='readme_program_csharp_nuget' ;;
+  *) may_skip='' ;;
+esac
+if grep -E 'CMake Warning|\*\*\*Skipped|Not Run|tests did not run' "$log" |
+   grep -vE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: (${may_skip:-\$^}) \.+\*\*\*Skipped"; then
   fail "the test command warned of something missing or skipped a test (above)"
 fi
 summary=$(grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$log") ||
