@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
@@ -31,6 +32,12 @@
 namespace {
 
 const std::string DATA = EXAMPLE_DATA;
+
+// The command the accounts run: a copy of the build's command and library in
+// the scratch folder, since the build tree may lie where only its owner can
+// reach it (root's home in a fresh system). The command finds the library
+// beside itself.
+std::string command;
 
 struct Account {
     uid_t uid = 0;
@@ -63,6 +70,12 @@ protected:
         ASSERT_NE(a.uid, 0u);
         ASSERT_NE(b.uid, 0u);
         ASSERT_EQ(::chmod(scratch.dir().c_str(), 0755), 0);
+        const std::filesystem::path bin = scratch.path("bin");
+        std::filesystem::create_directory(bin);
+        std::filesystem::copy_file(QUVIN_CLI_PATH, bin / "quvin");
+        std::filesystem::copy_file(QUVIN_LIBRARY_PATH, bin / std::filesystem::path(QUVIN_LIBRARY_PATH).filename());
+        ASSERT_EQ(::chmod(bin.c_str(), 0755), 0);
+        command = (bin / "quvin").string();
         shared = scratch.path("shared");
         ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
         ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
@@ -95,7 +108,7 @@ Outcome runAs(const Account &who, const std::string &folder, std::vector<std::st
               gid_t extraGroup = 0)
 {
     if (argv[0] == "quvin")
-        argv[0] = QUVIN_CLI_PATH;
+        argv[0] = command;
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return {};
@@ -311,7 +324,7 @@ TEST_F(TwoAccounts, DescriptorsCollectEveryLabel)
     std::string three;
     for (int i = 0; i < 3; ++i)
         three.append(one.begin(), one.end());
-    const std::string quvin = QUVIN_CLI_PATH;
+    const std::string quvin = command;
     for (const char *name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
         SCOPED_TRACE(name);
         const std::string spool = shared + "/spool.bin";
@@ -352,7 +365,7 @@ TEST_F(TwoAccounts, ClosedStandardErrorNeverTakesALabel)
         lines += (i % 5 == 0 ? DATA.substr(0, 40) + "X" : DATA) + " out-" + std::to_string(i) + ".png\n";
     fileOf(a, "list.txt", lines, 0644);
     for (int round = 0; round < 5; ++round) {
-        const Outcome run = runAs(a, shared, {"/bin/sh", "-c", "exec " + std::string(QUVIN_CLI_PATH) +
+        const Outcome run = runAs(a, shared, {"/bin/sh", "-c", "exec " + command +
                                                                     " --batch - --jobs 8 < list.txt 2>&-"});
         EXPECT_EQ(run.status, 1);
         for (int i = 1; i < 600; ++i) {

@@ -127,7 +127,7 @@ final class Barcode
             if ($size <= 0) {
                 return '';
             }
-            $buffer = \FFI::new("char[$size]");
+            $buffer = $libc->new("char[$size]");
             $done = 0;
             while ($done < $size) {
                 $count = $libc->read($fd, \FFI::addr($buffer[$done]), $size - $done);
