@@ -10,16 +10,19 @@ if(NOT status EQUAL 0)
 endif()
 string(REGEX MATCHALL "[^\n]*\n" lines "${dump}")
 
-# Names follow the "[Ordinal/Name Pointer] Table" line as "[   0] NAME" up
-# to the next blank line; imports show as "DLL Name: NAME".
+# Names follow the "[Ordinal/Name Pointer] Table" line up to the next blank
+# line, as "[   0] NAME" (binutils 2.40) or, under a heading line
+# "Ordinal Hint Name", as "[   0] +base[   1]  0000 NAME" (binutils 2.44);
+# imports show as "DLL Name: NAME".
 set(exports "")
 set(imports "")
 set(in_names FALSE)
 foreach(line IN LISTS lines)
   if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
     set(in_names TRUE)
-  elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] ([^ \t\n]+)")
-    list(APPEND exports "${CMAKE_MATCH_1}")
+  elseif(in_names AND line MATCHES "^[ \t]*Ordinal[ \t]+Hint[ \t]+Name[ \t]*\n$")
+  elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (\\+base\\[ *[0-9]+\\][ \t]+[0-9a-fA-F]+[ \t]+)?([^ \t\n]+)")
+    list(APPEND exports "${CMAKE_MATCH_2}")
   elseif(in_names)
     set(in_names FALSE)
   endif()
