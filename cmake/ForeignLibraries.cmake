@@ -68,6 +68,7 @@ function(quvin_foreign_library platform file_var target_var)
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}.cmake
         -DCMAKE_BUILD_TYPE=Release
         -DQUVIN_BUILD_TESTS=OFF -DQUVIN_BUILD_BENCH=OFF -DQUVIN_BUILD_FUZZ=OFF
+        -DQUVIN_FOR_PACKAGES=ON
         -DQUVIN_WERROR=${QUVIN_WERROR}
       BUILD_COMMAND ${build_command}
       BUILD_BYPRODUCTS ${binary_dir}/${file}

@@ -74,6 +74,8 @@ if(WIN32)
                        DEPENDS ${def_file} VERBATIM)
     add_custom_target(quvin_msvc_import_library ALL DEPENDS ${staged}/quvin.lib)
     set(msvc_import_library ${staged}/quvin.lib)
+  elseif(QUVIN_FOR_PACKAGES)
+    # The library alone, for another build's packages: no zip is made.
   elseif("$ENV{CI}" STREQUAL "true")
     message(SEND_ERROR "llvm-dlltool is needed for the zip's quvin.lib (Debian: llvm)")
   else()

@@ -228,8 +228,12 @@ case $suite in
   trixie) may_skip='readme_program_csharp_nuget' ;;
   *) may_skip='' ;;
 esac
-if grep -E 'CMake Warning|\*\*\*Skipped|Not Run|tests did not run' "$log" |
-   grep -vE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: (${may_skip:-\$^}) \.+\*\*\*Skipped"; then
+# The lines that report those tests' skips, and ctest's heading of its list.
+allowed='$^'
+if [ -n "$may_skip" ]; then
+  allowed="^ *[0-9]+/[0-9]+ Test +#[0-9]+: ($may_skip) \.+\*\*\*Skipped|^[[:space:]]+[0-9]+ - ($may_skip) \(Skipped\)\$|^The following tests did not run:\$"
+fi
+if grep -E 'CMake Warning|\*\*\*Skipped|Not Run|tests did not run|\(Skipped\)' "$log" | grep -vE "$allowed"; then
   fail "the test command warned of something missing or skipped a test (above)"
 fi
 summary=$(grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$log") ||
