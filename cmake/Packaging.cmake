@@ -19,6 +19,10 @@
 # entry of CHANGELOG.md.
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+# Set by cmake/ForeignLibraries.cmake for the library it builds for another
+# build's packages: no Windows zip is made of that build.
+option(QUVIN_FOR_PACKAGES "This build makes the library for another build's packages" OFF)
+mark_as_advanced(QUVIN_FOR_PACKAGES)
 set(staged ${PROJECT_BINARY_DIR}/packaging)
 
 # "## 1.1.0 (2026-12-25)": the first entry of the changelog.
