@@ -8,6 +8,12 @@
 //                   close
 //   EAN128/LAYOUT   quvin.so loaded with dlopen, as a host loads it
 //   render/LAYOUT   checkArguments and renderBitmap from the core: everything EAN128 does but the file
+//
+// and the parts of render, from the same checked tokens each time:
+//
+//   symbol/LAYOUT   the data check digit and the symbol check
+//   legend/LAYOUT   drawLegend: the 25 legend rows
+//   bars/LAYOUT     drawBarRow: the bar row, drawn once
 //   zint/file       zint: GS1-128 of the same element string, written as a BMP
 //   zint/memory     zint: the same into its raster buffer, no file
 //
@@ -33,6 +39,9 @@
 // median is in by then; a summary of all medians and ratios closes the run.
 #include "interface/bitmap_file.h"
 #include "interface/ean128.h"
+#include "raster/bar_row.h"
+#include "raster/legend.h"
+#include "symbol/check_characters.h"
 
 #include "quvin.h"
 
@@ -203,6 +212,72 @@ void renderCase(benchmark::State &state, const Layout *layout)
         BitmapFile file;
         renderBitmap(chosen, tokens, file);
         benchmark::DoNotOptimize(file.bytes[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The checked tokens of DATA for the parts of render; false when they fail.
+bool checkedTokens(const Layout *layout, ImageLayout &chosen, TokenBuffer &tokens)
+{
+    tokens = INITIAL_TOKEN_BUFFER;
+    return checkArguments(QUVIN_LAYOUT_CODE, DATA, "unused.bmp", layout->resolution, layout->fineMode, chosen,
+                          tokens) == RESULT_OK;
+}
+
+void symbolCase(benchmark::State &state, const Layout *layout)
+{
+    ImageLayout chosen;
+    TokenBuffer tokens;
+    if (!checkedTokens(layout, chosen, tokens)) {
+        state.SkipWithError("checkArguments failed");
+        return;
+    }
+    for (auto _ : state) {
+        TokenBuffer copy = tokens;
+        benchmark::DoNotOptimize(copy);
+        SymbolValues values;
+        computeDataCheckDigit(copy);
+        computeSymbolCheck(copy, values);
+        benchmark::DoNotOptimize(values);
+    }
+}
+
+void legendCase(benchmark::State &state, const Layout *layout)
+{
+    ImageLayout chosen;
+    TokenBuffer tokens;
+    if (!checkedTokens(layout, chosen, tokens)) {
+        state.SkipWithError("checkArguments failed");
+        return;
+    }
+    SymbolValues values;
+    computeDataCheckDigit(tokens);
+    computeSymbolCheck(tokens, values);
+    LegendRows rows;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tokens);
+        drawLegend(tokens, chosen, rows.bytes);
+        benchmark::DoNotOptimize(rows.bytes[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void barsCase(benchmark::State &state, const Layout *layout)
+{
+    ImageLayout chosen;
+    TokenBuffer tokens;
+    if (!checkedTokens(layout, chosen, tokens)) {
+        state.SkipWithError("checkArguments failed");
+        return;
+    }
+    SymbolValues values;
+    computeDataCheckDigit(tokens);
+    computeSymbolCheck(tokens, values);
+    BarRow row;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(values);
+        drawBarRow(values, chosen, row);
+        benchmark::DoNotOptimize(row.bytes[0]);
         benchmark::ClobberMemory();
     }
 }
@@ -408,6 +483,9 @@ void registerCases()
         registerCase("floor/" + layout, floorCase, &l);
         registerCase("EAN128/" + layout, ean128Case, &l);
         registerCase("render/" + layout, renderCase, &l);
+        registerCase("symbol/" + layout, symbolCase, &l);
+        registerCase("legend/" + layout, legendCase, &l);
+        registerCase("bars/" + layout, barsCase, &l);
     }
     for (const auto &c : {std::make_pair("labels/EAN128", labelsCallCase), std::make_pair("labels/batch", labelsBatchCase),
                           std::make_pair("labels/command", labelsCommandCase)}) {
