@@ -38,10 +38,15 @@ struct BitmapHeader {
     uint8_t bytes[BITMAP_HEADER_SIZE];
 };
 
-// The whole file as it goes to disk.
-struct BitmapFile {
+// The whole file as it goes to disk, placed so that its pixel rows start
+// on a 64-byte boundary: two bytes of nothing, then the 62 header bytes.
+// The rows are drawn and copied in words, which then never straddle two
+// cache lines at a row's start.
+struct alignas(64) BitmapFile {
+    uint8_t lead[64 - BITMAP_HEADER_SIZE];
     uint8_t bytes[MAX_FILE_SIZE];
 };
+static_assert(offsetof(BitmapFile, bytes) + BITMAP_HEADER_SIZE == 64, "the rows start a cache line");
 
 inline int fileSize(const ImageLayout &layout) { return BITMAP_HEADER_SIZE + layout.stride * IMAGE_ROWS; }
 
