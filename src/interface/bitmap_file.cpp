@@ -85,17 +85,17 @@ const BitmapHeader &bitmapHeader(const ImageLayout &layout)
 
 namespace {
 
-// The bar row with the stride as a constant, so that each copy is of known
-// size. The row is taken into a copy of its own first, whose address nothing
-// else has: the compiler then knows that no store into the file changes it
-// and keeps it in registers, so that each copy is a few wide stores.
-template <size_t STRIDE>
-void repeatBarRow(const BarRow &barRow, uint8_t *at)
+// The bar row, then the rows written so far copied after themselves until
+// there are BAR_ROWS: 1, 2, 4, ... 64 rows and the last one. Each copy is
+// one large block, which the C library copies in its widest stores.
+void repeatBarRow(const BarRow &barRow, int stride, uint8_t *at)
 {
-    uint8_t row[STRIDE];
-    std::memcpy(row, barRow.bytes, STRIDE);
-    for (int i = 0; i < BAR_ROWS; ++i, at += STRIDE)
-        std::memcpy(at, row, STRIDE);
+    std::memcpy(at, barRow.bytes, static_cast<size_t>(stride));
+    for (int rows = 1; rows < BAR_ROWS;) {
+        const int more = rows < BAR_ROWS - rows ? rows : BAR_ROWS - rows;
+        std::memcpy(at + rows * stride, at, static_cast<size_t>(more * stride));
+        rows += more;
+    }
 }
 
 }  // namespace
@@ -114,10 +114,7 @@ int renderBitmap(const ImageLayout &layout, TokenBuffer &tokens, BitmapFile &fil
 
     BarRow barRow;
     drawBarRow(values, layout, barRow);
-    if (layout.fine)
-        repeatBarRow<FINE_LAYOUT.stride>(barRow, at);
-    else
-        repeatBarRow<STANDARD_LAYOUT.stride>(barRow, at);
+    repeatBarRow(barRow, layout.stride, at);
     return fileSize(layout);
 }
 
