@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The bar row, drawn a symbol character at a time: every character's pixels
-// are worked out when the library is compiled, as AND masks at each place a
-// character can start within a byte, the way the legend's glyphs are; a call
-// whitens the row and ANDs in one mask per token.
+// are worked out when the library is compiled, at one and at four pixels a
+// module; a call ORs each token's pixels into the row at the token's place
+// and stores the row.
 #include "raster/bar_row.h"
 
 #include "symbol/code128_patterns.h"
 
-#include <cstddef>
-#include <cstring>
 
 namespace {
 
@@ -34,54 +32,43 @@ constexpr uint64_t patternPixels(int v, int scale, bool reduce)
 
 constexpr int patternModules(int v) { return v == STOP_VALUE ? STOP_MODULES : CHARACTER_MODULES; }
 
-// Standard layout: a character of up to 13 pixels starting at any of the 8
-// bits of a byte fits 4 bytes. Fine layout: up to 52 pixels starting at
-// either half of a byte fit 8.
-constexpr int NARROW_PHASES = 8;
-constexpr int NARROW_BYTES = 4;
-constexpr int WIDE_PHASES = 2;
-constexpr int WIDE_BYTES = 8;
-static_assert(STOP_MODULES + NARROW_PHASES - 1 <= 8 * NARROW_BYTES, "");
-static_assert(4 * STOP_MODULES + 4 * (WIDE_PHASES - 1) <= 8 * WIDE_BYTES, "");
+// The stop character, the widest, is 52 pixels in the fine layout: every
+// pattern fits one drawing of up to 64 pixels.
+static_assert(4 * STOP_MODULES <= 64, "");
 
-struct BarMasks {
-    uint8_t narrow[PATTERN_COUNT][NARROW_PHASES][NARROW_BYTES];
-    uint8_t wide[PATTERN_COUNT][WIDE_PHASES][WIDE_BYTES];
-    uint8_t reduced[PATTERN_COUNT][WIDE_PHASES][WIDE_BYTES];
+struct BarPixels {
+    uint64_t narrow[PATTERN_COUNT];   // standard: a pixel a module
+    uint64_t wide[PATTERN_COUNT];     // fine: four pixels a module
+    uint64_t reduced[PATTERN_COUNT];  // fine with bar reduction
 };
 
-constexpr BarMasks deriveBarMasks()
+constexpr BarPixels deriveBarPixels()
 {
-    BarMasks masks = {};
+    BarPixels pixels = {};
     for (int v = 0; v < PATTERN_COUNT; ++v) {
-        const int modules = patternModules(v);
-        for (int phase = 0; phase < NARROW_PHASES; ++phase)
-            putAndMask(patternPixels(v, 1, false), modules, phase, NARROW_BYTES, masks.narrow[v][phase]);
-        for (int phase = 0; phase < WIDE_PHASES; ++phase) {
-            putAndMask(patternPixels(v, 4, false), 4 * modules, 4 * phase, WIDE_BYTES, masks.wide[v][phase]);
-            putAndMask(patternPixels(v, 4, true), 4 * modules, 4 * phase, WIDE_BYTES, masks.reduced[v][phase]);
-        }
+        pixels.narrow[v] = patternPixels(v, 1, false);
+        pixels.wide[v] = patternPixels(v, 4, false);
+        pixels.reduced[v] = patternPixels(v, 4, true);
     }
-    return masks;
+    return pixels;
 }
 
-constexpr BarMasks BAR_MASKS = deriveBarMasks();
+constexpr BarPixels BAR_PIXELS = deriveBarPixels();
 
 // Token t starts at module 11t: pixel 11t in the standard layout, 44t in
-// the fine one. The last token's mask ends at byte 37 of a 40-byte row and
-// at byte 144 of a 152-byte one.
-static_assert((CHARACTER_MODULES * (TOKEN_COUNT - 1)) / 8 + NARROW_BYTES <= STANDARD_LAYOUT.stride, "");
-static_assert((4 * CHARACTER_MODULES * (TOKEN_COUNT - 1)) / 8 + WIDE_BYTES <= FINE_LAYOUT.stride, "");
+// the fine one. The stop character ends at pixel 288 of a 320-pixel row and
+// at pixel 1152 of a 1216-pixel one.
+static_assert(CHARACTER_MODULES * (TOKEN_COUNT - 1) + STOP_MODULES <= 8 * STANDARD_LAYOUT.stride, "");
+static_assert(4 * (CHARACTER_MODULES * (TOKEN_COUNT - 1) + STOP_MODULES) <= 8 * FINE_LAYOUT.stride, "");
 
 /*---- Drawing ----*/
 
-template <typename Word, int SCALE, size_t PHASES>
-void drawSymbol(const SymbolValues &values, const uint8_t (&masks)[PATTERN_COUNT][PHASES][sizeof(Word)],
-                uint8_t *row)
+template <int SCALE>
+void drawSymbol(const SymbolValues &values, const uint64_t (&pixels)[PATTERN_COUNT], uint64_t *words)
 {
     for (int t = 0; t < TOKEN_COUNT; ++t) {
-        const int pixel = SCALE * CHARACTER_MODULES * t;
-        andMask<Word>(row + pixel / 8, masks[values.of[t]][pixel % 8 / SCALE]);
+        const int v = values.of[t];
+        putPixels(words, SCALE * CHARACTER_MODULES * t, pixels[v], SCALE * patternModules(v));
     }
 }
 
@@ -89,11 +76,12 @@ void drawSymbol(const SymbolValues &values, const uint8_t (&masks)[PATTERN_COUNT
 
 void drawBarRow(const SymbolValues &values, const ImageLayout &layout, BarRow &row)
 {
-    std::memset(row.bytes, WHITE_BYTE, sizeof row.bytes);
+    uint64_t words[ROW_WORDS] = {};
     if (!layout.fine)
-        drawSymbol<uint32_t, 1>(values, BAR_MASKS.narrow, row.bytes);
+        drawSymbol<1>(values, BAR_PIXELS.narrow, words);
     else if (layout.barReduction)
-        drawSymbol<uint64_t, 4>(values, BAR_MASKS.reduced, row.bytes);
+        drawSymbol<4>(values, BAR_PIXELS.reduced, words);
     else
-        drawSymbol<uint64_t, 4>(values, BAR_MASKS.wide, row.bytes);
+        drawSymbol<4>(values, BAR_PIXELS.wide, words);
+    storeRow(words, ROW_PITCH, row.bytes);
 }
