@@ -38,10 +38,11 @@ struct BitmapHeader {
     uint8_t bytes[BITMAP_HEADER_SIZE];
 };
 
-// The whole file as it goes to disk, placed so that its pixel rows start
+// The whole file as it goes to disk, placed so that its pixel data start
 // on a 64-byte boundary: two bytes of nothing, then the 62 header bytes.
-// The rows are drawn and copied in words, which then never straddle two
-// cache lines at a row's start.
+// Both strides are whole 8-byte words, so every row then starts on a word
+// and the words the rows are drawn and copied in straddle as few cache
+// lines as they can.
 struct alignas(64) BitmapFile {
     uint8_t lead[64 - BITMAP_HEADER_SIZE];
     uint8_t bytes[MAX_FILE_SIZE];

@@ -7,7 +7,6 @@
 
 #include "symbol/code128_patterns.h"
 
-
 namespace {
 
 /*---- The characters' pixels ----*/
