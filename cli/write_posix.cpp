@@ -337,6 +337,23 @@ Written finishTemporary(int fd, const std::string &temporary, const std::string 
     return result;
 }
 
+// Gives the unnamed file `fd` the name `path`, unless the name is taken:
+// by the descriptor itself where the kernel allows it (a process that may
+// read any folder), else through its name in /proc/self/fd.
+bool linkUnnamed(int fd, const std::string &path)
+{
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // The path names no file: a new file without a name in its folder where
 // the file system offers it, linked to the path once complete, so that
 // nothing is left behind whatever ends the command; else a temporary
@@ -350,9 +367,8 @@ Written writeNew(const std::string &path, Written result)
                                                 O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                                        : -1;
     if (unnamed >= 0) {
-        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
         result.code = putLabel(unnamed, result);
-        if (result.code == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (result.code == 0 && !linkUnnamed(unnamed, path)) {
             result.stage = Stage::REPLACE;
             result.error = errno;
         }
