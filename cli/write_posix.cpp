@@ -360,19 +360,31 @@ bool linkUnnamed(int fd, const std::string &path)
 // created with the mode it keeps, renamed to the path unless something
 // took the name meanwhile. A dangling link is opened by the kernel, as `>`
 // would, and written in place.
-Written writeNew(const std::string &path, Written result)
+// An unnamed file in the folder of `path`, -1 where the system has none.
+int openUnnamed(const std::string &path)
 {
     const std::string folder = folderOf(path);
-    const int unnamed = procIsProcfs() ? ::open(folder.empty() ? "." : folder.c_str(),
-                                                O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                                       : -1;
+    return procIsProcfs() ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                          : -1;
+}
+
+// The label into the unnamed file `unnamed`, then linked to `path`.
+Written writeUnnamed(int unnamed, const std::string &path, Written result)
+{
+    result.code = putLabel(unnamed, result);
+    if (result.code == 0 && !linkUnnamed(unnamed, path)) {
+        result.stage = Stage::REPLACE;
+        result.error = errno;
+    }
+    ::close(unnamed);
+    return result;
+}
+
+Written writeNew(const std::string &path, Written result)
+{
+    const int unnamed = openUnnamed(path);
     if (unnamed >= 0) {
-        result.code = putLabel(unnamed, result);
-        if (result.code == 0 && !linkUnnamed(unnamed, path)) {
-            result.stage = Stage::REPLACE;
-            result.error = errno;
-        }
-        ::close(unnamed);
+        result = writeUnnamed(unnamed, path, result);
     } else {
         std::string temporary;
         const int fd = createTemporary(path, temporary, 0666);
@@ -444,7 +456,22 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
     const int held = heldDescriptor(path);
     if (held >= 0)
         return writeHeld(held, result);
+    // While the thread's labels are new files (a batch into a new folder),
+    // each is linked to its path without first looking for a file there;
+    // the first that finds one sends the thread back to looking first.
+    thread_local bool makingNewFiles = true;
+    if (makingNewFiles) {
+        const int unnamed = openUnnamed(path);
+        if (unnamed >= 0) {
+            const Written made = writeUnnamed(unnamed, path, result);
+            if (made.stage != Stage::REPLACE || made.error != EEXIST)
+                return made;
+        }
+        makingNewFiles = false;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        makingNewFiles = true;
     if (fd < 0)
         return errno == ENOENT ? writeNew(path, result) : failed(201);
     struct stat st, ls;
