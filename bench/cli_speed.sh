@@ -15,10 +15,11 @@ labels=${3:-20000}
 rounds=5
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# seconds COMMAND...: the wall time of one run.
+# seconds COMMAND...: the wall time of one run; a run that fails ends the
+# benchmark (`t=$(seconds ...)` passes the status on to set -e).
 seconds() {
   local started=$EPOCHREALTIME
-  "$@"
+  "$@" || { echo "failed: $*" >&2; return 1; }
   awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }'
 }
 # make_list FILE FOLDERS: LABELS new labels spread over FOLDERS folders.
@@ -42,19 +43,29 @@ for base in /dev/shm "${TMPDIR:-/tmp}"; do
   quvin_times=() floor_times=()
   for _ in $(seq "$rounds"); do
     fresh "$work" 1
-    floor_times+=("$(cd "$work" && seconds "$floor" list.txt)")
+    t=$(cd "$work" && seconds "$floor" list.txt)
+    floor_times+=("$t")
     fresh "$work" 1
-    quvin_times+=("$(cd "$work" && seconds "$quvin" --batch list.txt --quiet)")
+    t=$(cd "$work" && seconds "$quvin" --batch list.txt --quiet)
+    quvin_times+=("$t")
     fresh "$work" 1
-    floor_times+=("$(cd "$work" && seconds "$floor" list.txt)")
+    t=$(cd "$work" && seconds "$floor" list.txt)
+    floor_times+=("$t")
   done
   q=$(printf '%s\n' "${quvin_times[@]}" | median)
   f=$(printf '%s\n' "${floor_times[@]}" | median)
   awk -v q="$q" -v f="$f" -v n="$labels" -v fs="$fs" 'BEGIN {
     printf "%-8s new files: quvin --batch %.1f us a label, floor %.1f us, %.2f x the floor\n", fs, q / n * 1e6, f / n * 1e6, q / f }'
-  # Replacing the files just written.
-  q=$(for _ in $(seq "$rounds"); do (cd "$work" && seconds "$quvin" --batch list.txt --quiet); done | median)
-  f=$(for _ in $(seq "$rounds"); do (cd "$work" && seconds "$floor" list.txt); done | median)
+  # Replacing the files just written, in alternating rounds too.
+  quvin_times=() floor_times=()
+  for _ in $(seq "$rounds"); do
+    t=$(cd "$work" && seconds "$quvin" --batch list.txt --quiet)
+    quvin_times+=("$t")
+    t=$(cd "$work" && seconds "$floor" list.txt)
+    floor_times+=("$t")
+  done
+  q=$(printf '%s\n' "${quvin_times[@]}" | median)
+  f=$(printf '%s\n' "${floor_times[@]}" | median)
   awk -v q="$q" -v f="$f" -v n="$labels" -v fs="$fs" 'BEGIN {
     printf "%-8s replacing: quvin --batch %.1f us a label, floor %.1f us, %.2f x the floor\n", fs, q / n * 1e6, f / n * 1e6, q / f }'
   rm -rf "$work"
@@ -62,6 +73,29 @@ done
 
 work=$(mktemp -d /dev/shm/quvin-speed-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# The system calls of a new label, the command's beside the floor's (strace
+# -c -f over 1,000 labels; the calls of starting up fall below 0.5 a label).
+if command -v strace >/dev/null; then
+  labels_before=$labels
+  labels=1000
+  make_list "$work/list.txt" 1
+  fresh "$work" 1
+  (cd "$work" && strace -c -f -o quvin.calls "$quvin" --batch list.txt --quiet)
+  fresh "$work" 1
+  (cd "$work" && strace -c -f -o floor.calls "$floor" list.txt)
+  echo "system calls a new label (tmpfs):"
+  awk -v n="$labels" '
+    $1 ~ /^[0-9.]+$/ && NF >= 5 && $NF != "total" {
+      if (FILENAME ~ /floor[.]calls$/) f[$NF] = $4 / n; else q[$NF] = $4 / n
+      all[$NF] = 1
+    }
+    END {
+      for (name in all) if (q[name] >= 0.5 || f[name] >= 0.5) {
+        printf "  %-16s quvin %4.1f  floor %4.1f\n", name, q[name], f[name]; tq += q[name]; tf += f[name] }
+      printf "  %-16s quvin %4.1f  floor %4.1f\n", "all", tq, tf
+    }' "$work/quvin.calls" "$work/floor.calls"
+  labels=$labels_before
+fi
 for folders in 1 8; do
   make_list "$work/list.txt" "$folders"
   split -n l/8 -d "$work/list.txt" "$work/part-"
@@ -71,10 +105,11 @@ for folders in 1 8; do
     for _ in $(seq "$rounds"); do
       fresh "$work" "$folders"
       if [ "$jobs" = processes ]; then
-        times+=("$(cd "$work" && seconds sh -c 'for p in part-0*; do "$0" --batch "$p" --quiet & done; wait' "$quvin")")
+        t=$(cd "$work" && seconds sh -c 'for p in part-0*; do "$0" --batch "$p" --quiet & done; wait' "$quvin")
       else
-        times+=("$(cd "$work" && seconds "$quvin" --batch list.txt --jobs "$jobs" --quiet)")
+        t=$(cd "$work" && seconds "$quvin" --batch list.txt --jobs "$jobs" --quiet)
       fi
+      times+=("$t")
     done
     t=$(printf '%s\n' "${times[@]}" | median)
     [ -n "$one" ] || one=$t

@@ -5,6 +5,7 @@
 
 #include "system.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,3 +18,8 @@ struct LabelRequest {
 };
 
 sys::Written writeLabel(const LabelRequest &request);
+
+// The library's code for a label of `size` bytes of which only `written`
+// reached the file: 202 within the header, 203 within the 25 legend rows
+// stored first, 204 within the bar rows.
+int32_t codeForWritten(const char *label, size_t size, size_t written);

@@ -40,7 +40,10 @@ void prepareProcess(int &argc, char **&argv);
 void catchInterruptions();
 int interruption();
 
-#ifndef _WIN32
+#ifdef _WIN32
+// `text` in UTF-16, from UTF-8 when `utf8` is true, else the ANSI code page.
+std::wstring wide(const std::string &text, bool utf8);
+#else
 // Whether descriptor `fd` (0 to 2) was closed when the command started.
 bool closedAtStartup(int fd);
 void prepareWriting();

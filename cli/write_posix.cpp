@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Writing a label on POSIX, as a plain writer may.
 //
-// The library renders the label into a private file of the thread (a memfd),
+// The library renders the label into a private file of the thread (a pipe),
 // so that its verdict and its bytes are known before any file of the user
 // is touched. The bytes then go to the path:
 // - a descriptor the command holds ("-", /dev/stdout, /dev/fd/N,
@@ -19,6 +19,8 @@
 // write permission); the command never resolves a link itself.
 #include "system.h"
 
+#include "label.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -32,6 +34,7 @@
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -50,9 +53,12 @@ std::string namePrefix;      // the random part of every temporary's name
 std::atomic<unsigned long> nameCounter{0};
 std::mutex heldLock;         // labels to one held descriptor go out one at a time
 
-// The thread's private file that the library writes the label into.
+// The thread's private file that the library writes the label into: a
+// pipe, read through its other end, or a file of the process's own.
 struct RenderFile {
-    int fd = -1;
+    int fd = -1;              // what the label is read from
+    int writeEnd = -1;        // the pipe's other end, kept so that it stays open
+    bool pipe = false;
     std::string path;
     bool unlinkAtEnd = false;
     std::vector<char> bytes;  // the last label rendered: its first `size` bytes
@@ -63,6 +69,8 @@ struct RenderFile {
             ::unlink(path.c_str());
         if (fd >= 0)
             ::close(fd);
+        if (writeEnd >= 0)
+            ::close(writeEnd);
     }
 };
 thread_local RenderFile renderFile;
@@ -76,11 +84,31 @@ bool procIsProcfs()
     return procfs;
 }
 
-// A memfd reached through procfs; without a real procfs, a file of mode
-// 0600 in $TMPDIR (or /tmp), named unpredictably.
+// What a pipe must hold for the library's write of a whole label never to
+// wait: far more than its largest file (a 1200-pixel image, 14 kB).
+const int PIPE_ROOM = 1 << 20;
+
+// A pipe reached through procfs: the library opens it by its name in
+// /proc/self/fd like a file, but a pipe has nothing to truncate and no page
+// cache to fill, and it is read back in one call. Its reading end does not
+// block, so an empty pipe reads as empty. Without procfs, or a pipe that
+// cannot hold a label, a memfd (truncated by each label), else a file of
+// mode 0600 in $TMPDIR (or /tmp), named unpredictably.
 bool openRenderFile(RenderFile &f)
 {
     if (procIsProcfs()) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            if (::fcntl(ends[0], F_SETPIPE_SZ, PIPE_ROOM) >= PIPE_ROOM) {
+                f.fd = ends[0];
+                f.writeEnd = ends[1];
+                f.pipe = true;
+                f.path = "/proc/self/fd/" + std::to_string(ends[1]);
+                return true;
+            }
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
         f.fd = ::memfd_create("quvin-label", MFD_CLOEXEC);
         if (f.fd >= 0) {
             f.path = "/proc/self/fd/" + std::to_string(f.fd);
@@ -99,6 +127,31 @@ bool openRenderFile(RenderFile &f)
     return f.fd >= 0;
 }
 
+// Everything the render file holds into f.bytes: false and errno on an error.
+bool readBack(RenderFile &f)
+{
+    if (f.bytes.size() < 65536)
+        f.bytes.resize(65536);
+    size_t have = 0;
+    while (true) {
+        const ssize_t n = f.pipe ? ::read(f.fd, f.bytes.data() + have, f.bytes.size() - have)
+                                 : ::pread(f.fd, f.bytes.data() + have, f.bytes.size() - have,
+                                           static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && f.pipe && errno == EAGAIN)
+            break;  // the pipe is empty
+        if (n < 0)
+            return false;
+        have += static_cast<size_t>(n);
+        if (n == 0 || have < f.bytes.size())
+            break;
+        f.bytes.resize(f.bytes.size() * 2);
+    }
+    f.size = have;
+    return true;
+}
+
 // Renders the label into the thread's private file and reads it back.
 bool render(LabelWriter write, void *context, Written &result)
 {
@@ -110,48 +163,28 @@ bool render(LabelWriter write, void *context, Written &result)
     }
     result.code = write(f.path.c_str(), context);
     result.error = errno;
+    // A pipe is emptied whatever the library's verdict, so that no part of
+    // this label comes before the next one.
+    const bool read = (result.code == 0 || f.pipe) && readBack(f);
     if (result.code != 0)
         return false;
-    if (f.bytes.size() < 65536)
-        f.bytes.resize(65536);
-    size_t have = 0;
-    while (true) {
-        const ssize_t n = ::pread(f.fd, f.bytes.data() + have, f.bytes.size() - have, static_cast<off_t>(have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.code = 201;
-            result.error = errno;
-            return false;
-        }
-        have += static_cast<size_t>(n);
-        if (n == 0 || have < f.bytes.size())
-            break;
-        f.bytes.resize(f.bytes.size() * 2);
+    if (!read) {
+        result.code = 201;
+        result.error = errno;
+        return false;
     }
-    f.size = have;
+    // A pipe knows no file-size limit: a label longer than the limit is
+    // refused here as the library's write to a file would be refused.
+    static const rlim_t limit = [] {
+        struct rlimit r;
+        return ::getrlimit(RLIMIT_FSIZE, &r) == 0 ? r.rlim_cur : RLIM_INFINITY;
+    }();
+    if (f.pipe && limit != RLIM_INFINITY && f.size > limit) {
+        result.code = codeForWritten(f.bytes.data(), f.size, static_cast<size_t>(limit));
+        result.error = EFBIG;
+        return false;
+    }
     return true;
-}
-
-unsigned long littleEndian32(const std::vector<char> &b, size_t size, size_t at)
-{
-    unsigned long v = 0;
-    for (size_t i = 0; i < 4 && at + i < size; ++i)
-        v |= static_cast<unsigned long>(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
-
-// The library's code for a label of which `written` bytes reached the file:
-// 202 within the header, 203 within the 25 legend rows stored first, 204
-// within the bar rows.
-int32_t codeForWritten(const std::vector<char> &label, size_t size, size_t written)
-{
-    const unsigned long header = littleEndian32(label, size, 10);
-    const long height = std::labs(static_cast<long>(static_cast<int32_t>(littleEndian32(label, size, 22))));
-    if (written < header || height == 0)
-        return 202;
-    const size_t stride = (size - header) / static_cast<size_t>(height);
-    return written < header + 25 * stride ? 203 : 204;
 }
 
 // Writes the whole label to `fd`; 0, or the library's code for what
@@ -168,7 +201,7 @@ int32_t putLabel(int fd, Written &result)
             continue;
         if (n <= 0) {
             result.error = n < 0 ? errno : EIO;
-            return codeForWritten(label, size, written);
+            return codeForWritten(label.data(), size, written);
         }
         written += static_cast<size_t>(n);
     }
@@ -304,27 +337,54 @@ Written finishTemporary(int fd, const std::string &temporary, const std::string 
     return result;
 }
 
-// The path names no file: a new file through a temporary created with the
-// mode it keeps, renamed to the path unless something took the name
-// meanwhile; a dangling link is opened by the kernel, as `>` would, and
-// written in place.
+// Gives the unnamed file `fd` the name `path`, unless the name is taken:
+// by the descriptor itself where the kernel allows it (a process that may
+// read any folder), else through its name in /proc/self/fd.
+bool linkUnnamed(int fd, const std::string &path)
+{
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The path names no file: a new file without a name in its folder where
+// the file system offers it, linked to the path once complete, so that
+// nothing is left behind whatever ends the command; else a temporary
+// created with the mode it keeps, renamed to the path unless something
+// took the name meanwhile. A dangling link is opened by the kernel, as `>`
+// would, and written in place.
+// An unnamed file in the folder of `path`, -1 where the system has none.
+int openUnnamed(const std::string &path)
+{
+    const std::string folder = folderOf(path);
+    return procIsProcfs() ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                          : -1;
+}
+
+// The label into the unnamed file `unnamed`, then linked to `path`.
+Written writeUnnamed(int unnamed, const std::string &path, Written result)
+{
+    result.code = putLabel(unnamed, result);
+    if (result.code == 0 && !linkUnnamed(unnamed, path)) {
+        result.stage = Stage::REPLACE;
+        result.error = errno;
+    }
+    ::close(unnamed);
+    return result;
+}
+
 Written writeNew(const std::string &path, Written result)
 {
-    // A file without a name first where the file system offers it: linked
-    // to the path once complete, it leaves nothing behind whatever ends the
-    // command.
-    const std::string folder = folderOf(path);
-    const int unnamed = procIsProcfs() ? ::open(folder.empty() ? "." : folder.c_str(),
-                                                O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                                       : -1;
+    const int unnamed = openUnnamed(path);
     if (unnamed >= 0) {
-        result.code = putLabel(unnamed, result);
-        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-        if (result.code == 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            result.stage = Stage::REPLACE;
-            result.error = errno;
-        }
-        ::close(unnamed);
+        result = writeUnnamed(unnamed, path, result);
     } else {
         std::string temporary;
         const int fd = createTemporary(path, temporary, 0666);
@@ -396,7 +456,22 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
     const int held = heldDescriptor(path);
     if (held >= 0)
         return writeHeld(held, result);
+    // While the thread's labels are new files (a batch into a new folder),
+    // each is linked to its path without first looking for a file there;
+    // the first that finds one sends the thread back to looking first.
+    thread_local bool makingNewFiles = true;
+    if (makingNewFiles) {
+        const int unnamed = openUnnamed(path);
+        if (unnamed >= 0) {
+            const Written made = writeUnnamed(unnamed, path, result);
+            if (made.stage != Stage::REPLACE || made.error != EEXIST)
+                return made;
+        }
+        makingNewFiles = false;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        makingNewFiles = true;
     if (fd < 0)
         return errno == ENOENT ? writeNew(path, result) : failed(201);
     struct stat st, ls;

@@ -5,7 +5,9 @@
 # exactly its Unicode name; standard input is read as bytes (a 0x1A byte is
 # no end); a UTF-16 list (PowerShell's >) is read; one file named twice in
 # another case fails the later line; a label replaces an old file; a path
-# on the command line outside the ANSI code page is written under its name.
+# on the command line outside the ANSI code page is written under its name;
+# - is standard output; a read-only file is refused; a file with a second
+# link is written in place; a hidden file is replaced and stays hidden.
 # Every label must equal the Linux command's.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
@@ -87,8 +89,59 @@ for arch in x86_64 i686; do
   (cd "$dir" && timeout 300 wine quvin.exe "$d3" 'sub\Zürich ラ.bmp') || fail "$arch: the Unicode argument failed"
   same_label "$dir/sub/Zürich ラ.bmp" "$d3"
 
+  # How each kind of path is written: CASE, what is there before, what
+  # must be there after (stdout, files, attributes), and the exit status.
+  #   stdout      - twice appended to one file gets both labels
+  #   pipe        - into a pipe gets the label
+  #   read-only   a file with the read-only attribute is refused, unchanged
+  #   hard-link   a file with a second link is written in place: both names
+  #               hold the new label
+  #   hidden      a hidden file is replaced and stays hidden
+  for case in stdout pipe read-only hard-link hidden; do
+    rm -rf "$dir/w" && mkdir -p "$dir/w"
+    w=$dir/w
+    status=0
+    case $case in
+    stdout)
+      (cd "$w" && timeout 300 wine ../quvin.exe "$d1" - >>spool && timeout 300 wine ../quvin.exe "$d2" - >>spool) ||
+        status=$?
+      cat "$reference/$d1.bmp" "$reference/$d2.bmp" >"$w/expected"
+      cmp -s "$w/spool" "$w/expected" || fail "$arch $case: the spool does not hold both labels in turn"
+      [ ! -e "$w/-" ] || fail "$arch $case: a file named - was written" ;;
+    pipe)
+      (cd "$w" && timeout 300 wine ../quvin.exe "$d1" - | cat >piped) || status=$?
+      same_label "$w/piped" "$d1" ;;
+    read-only)
+      cp "$reference/$d1.bmp" "$w/ro.bmp"
+      (cd "$w" && timeout 300 wine cmd /c attrib +r ro.bmp)
+      (cd "$w" && timeout 300 wine ../quvin.exe "$d2" ro.bmp 2>err) || status=$?
+      [ "$status" = 1 ] || fail "$arch $case: exited $status, not 1"
+      status=0
+      expect_err "$w/err" "quvin: cannot create ro.bmp: error 201 (the file could not be created): Access denied"
+      same_label "$w/ro.bmp" "$d1" ;;
+    hard-link)
+      cp "$reference/$d1.bmp" "$w/one.bmp"
+      ln "$w/one.bmp" "$w/two.bmp"
+      (cd "$w" && timeout 300 wine ../quvin.exe "$d2" one.bmp) || status=$?
+      same_label "$w/one.bmp" "$d2"
+      same_label "$w/two.bmp" "$d2" ;;
+    hidden)
+      cp "$reference/$d1.bmp" "$w/hidden.bmp"
+      (cd "$w" && timeout 300 wine cmd /c attrib +h hidden.bmp)
+      (cd "$w" && timeout 300 wine ../quvin.exe "$d2" hidden.bmp) || status=$?
+      same_label "$w/hidden.bmp" "$d2"
+      (cd "$w" && timeout 300 wine cmd /c attrib hidden.bmp) | tr -d '\r' | grep -q '^A *H ' ||
+        fail "$arch $case: the replaced file is no longer hidden" ;;
+    esac
+    [ "$status" = 0 ] || fail "$arch $case: exited $status"
+    for left in "$w"/.quvin-*; do
+      [ ! -e "$left" ] || fail "$arch $case: temporary left: $left"
+    done
+  done
+
   for left in "$dir"/.quvin-* "$dir"/sub/.quvin-*; do
     [ ! -e "$left" ] || fail "$arch: temporary left: $left"
   done
-  echo "== $arch quvin.exe under wine: Unicode names in lists and arguments, stdin as bytes, UTF-16, one file twice ($(seconds_since "$started") s)"
+  echo "== $arch quvin.exe under wine: Unicode names in lists and arguments, stdin as bytes, UTF-16, one file twice;" \
+       "- to standard output, read-only refused, a second link in place, a hidden file replaced ($(seconds_since "$started") s)"
 done
