@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -97,56 +99,29 @@ struct Written {
 using LabelWriter = int32_t (*)(const char *path, void *context);
 Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, void *context);
 
-// ---- Threads ----
+// ---- Jobs ----
 unsigned processors();
-// Runs `work(context)` on `count` new threads and `meanwhile(other)` on the
-// calling thread, then waits for the threads; they leave the interruption
-// signals to the calling thread. False (and nothing run) when the threads
-// cannot be started.
-bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other);
-// Wakes the threads of runThreads that wait for a file (POSIX: the wait
-// fails with EINTR), once an interruption came.
+// `count` threads running `work`, started with the interruption signals
+// blocked so that these reach the thread that reads the list and reports;
+// fewer when the system refuses more. Joined by join() or at the latest
+// when it goes.
+class Jobs {
+public:
+    Jobs(unsigned count, const std::function<void()> &work);
+    ~Jobs() { join(); }
+    Jobs(const Jobs &) = delete;
+    Jobs &operator=(const Jobs &) = delete;
+    size_t started() const { return threads_.size(); }
+    // Why no thread could be started.
+    const std::string &failure() const { return failure_; }
+    void join();
+
+private:
+    std::vector<std::thread> threads_;
+    std::string failure_;
+};
+// Wakes the jobs that wait for a file (POSIX: the wait fails with EINTR),
+// once an interruption came.
 void wakeThreads();
-
-class Lock {
-public:
-    Lock();
-    ~Lock();
-    Lock(const Lock &) = delete;
-    Lock &operator=(const Lock &) = delete;
-    void acquire();
-    void release();
-
-private:
-    friend class Condition;
-    alignas(16) unsigned char storage_[64];
-};
-
-class Condition {
-public:
-    Condition();
-    ~Condition();
-    Condition(const Condition &) = delete;
-    Condition &operator=(const Condition &) = delete;
-    // Waits for a signal, `milliseconds` at most (< 0: without a limit).
-    void wait(Lock &lock, int milliseconds = -1);
-    void wakeOne();
-    void wakeAll();
-
-private:
-    alignas(16) unsigned char storage_[64];
-};
-
-// Holds a Lock for a scope.
-class Held {
-public:
-    explicit Held(Lock &lock) : lock_(lock) { lock_.acquire(); }
-    ~Held() { lock_.release(); }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-
-private:
-    Lock &lock_;
-};
 
 }  // namespace sys
