@@ -127,6 +127,7 @@ private:
     long claimedBy(const std::vector<std::string> &keys);
     void settle(const Label &l);
     bool add(Label &&l);
+    void publish();
     void make(Label &l);
     void work();
     bool take(std::vector<Label *> &chunk);
@@ -152,11 +153,15 @@ private:
     // (bench/cli_speed.sh): the one thread reading the list feeds about four.
     static constexpr unsigned AUTO_JOBS = 4;
     static constexpr size_t CHUNK = 8, SCAN = 64;
+    // The reading thread hands out HANDOUT labels a job at a time.
+    static constexpr size_t HANDOUT = 8;
+    std::vector<Label> batch_;  // read, not yet handed out
 
     std::mutex mutex_;
     std::condition_variable workReady_;  // a label to make, or the end of the list: for the jobs
     std::condition_variable labelDone_;  // a label made: for the thread that reports
     bool reporterWaits_ = false;         // it waits for labelDone_
+    unsigned idle_ = 0;                  // jobs waiting for workReady_
     std::deque<Label> records_;          // read, not yet reported, in the order of the lines
     std::deque<Label *> queue_;          // labels not yet started
     std::unordered_map<std::string, int> busy_;  // jobs at work in each folder
@@ -304,6 +309,7 @@ long Run::claimedBy(const std::vector<std::string> &keys)
                 return claim.line;
             if (claim.outcome == Outcome::FAILED)
                 break;
+            publish();
             flush(true);
         }
     }
@@ -321,32 +327,14 @@ void Run::settle(const Label &l)
     }
 }
 
-// Queues `l` to be made (or makes it, with one job) and reports what is
-// done; false once the run is interrupted.
+// Adds `l` to the run; false once the run is interrupted.
 bool Run::add(Label &&l)
 {
-    const bool toMake = l.toMake;
-    Label *added;
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        records_.push_back(std::move(l));
-        added = &records_.back();
-        if (!toMake) {
-            added->done = true;
-            ++finished_;
-        } else if (jobs_ > 1) {
-            queue_.push_back(added);
-            workReady_.notify_one();
-        }
-    }
-    if (toMake && jobs_ == 1) {
-        make(*added);
-        std::lock_guard<std::mutex> hold(mutex_);
-        settle(*added);
-        added->done = true;
-        ++finished_;
-    }
-    flush(false);
+    batch_.push_back(std::move(l));
+    // The jobs get the labels in hand-outs, not one by one: a job woken for
+    // each label would cost the reading thread more than the label.
+    if (batch_.size() >= (jobs_ > 1 ? HANDOUT * jobs_ : 1) || sys::interruption() != 0)
+        publish();
     // Keep enough labels read ahead that no job waits for the next, and
     // not so many that a long list fills the memory.
     while (sys::interruption() == 0) {
@@ -358,6 +346,39 @@ bool Run::add(Label &&l)
         flush(true);
     }
     return sys::interruption() == 0;
+}
+
+// Hands the labels read so far to the jobs (with one job, makes them here)
+// and reports what is done.
+void Run::publish()
+{
+    std::vector<Label *> here;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (Label &l : batch_) {
+            records_.push_back(std::move(l));
+            Label *added = &records_.back();
+            if (!added->toMake) {
+                added->done = true;
+                ++finished_;
+            } else if (jobs_ > 1) {
+                queue_.push_back(added);
+            } else {
+                here.push_back(added);
+            }
+        }
+        if (idle_ > 0 && !queue_.empty())
+            workReady_.notify_all();
+    }
+    batch_.clear();
+    for (Label *l : here) {
+        make(*l);
+        std::lock_guard<std::mutex> hold(mutex_);
+        settle(*l);
+        l->done = true;
+        ++finished_;
+    }
+    flush(false);
 }
 
 /*---- Make ----*/
@@ -421,8 +442,11 @@ void Run::work()
     std::vector<Label *> chunk;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-        while (!take(chunk) && (reading_ || !queue_.empty()) && sys::interruption() == 0)
+        while (!take(chunk) && (reading_ || !queue_.empty()) && sys::interruption() == 0) {
+            ++idle_;
             workReady_.wait(lock);
+            --idle_;
+        }
         if (sys::interruption() != 0)
             dropAfterLastBegun();
         if (chunk.empty() && !take(chunk)) {
@@ -443,7 +467,7 @@ void Run::work()
         // A job waiting for this folder goes on; at the end, all of them end.
         if (queue_.empty() && !reading_)
             workReady_.notify_all();
-        else
+        else if (idle_ > 0 && !queue_.empty())
             workReady_.notify_one();
         // The reporter is woken when the jobs run short of labels, or at
         // the end of the list, not for every label.
@@ -568,6 +592,7 @@ int Run::run(int fd)
         ListReader reader(fd);
         readAll(&reader);
     }
+    publish();
     {
         std::lock_guard<std::mutex> hold(mutex_);
         reading_ = false;

@@ -188,14 +188,13 @@ inline std::string shown(std::string_view text)
 inline void check_resolution(int resolution)
 {
     const std::int32_t accepted[] = QUVIN_RESOLUTIONS;
-    bool known = false;
+    for (const std::int32_t r : accepted)
+        if (r == resolution)
+            return;
     std::string list;
-    for (int i = 0; i < QUVIN_RESOLUTION_COUNT; ++i) {
-        known = known || accepted[i] == resolution;
+    for (int i = 0; i < QUVIN_RESOLUTION_COUNT; ++i)
         list += (i == 0 ? "" : i + 1 == QUVIN_RESOLUTION_COUNT ? " or " : ", ") + std::to_string(accepted[i]);
-    }
-    if (!known)
-        throw refused(RESULT_BAD_ARGUMENT, "resolution " + std::to_string(resolution) + refusal_text::resolution + list);
+    throw refused(RESULT_BAD_ARGUMENT, "resolution " + std::to_string(resolution) + refusal_text::resolution + list);
 }
 
 // Throws the argument error EAN128 would return for these arguments, naming
