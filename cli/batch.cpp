@@ -132,7 +132,7 @@ private:
     void work();
     bool take(std::vector<Label *> &chunk);
     void dropAfterLastBegun();
-    void flush(bool wait);
+    size_t flush(bool wait);
     void report(const Label &l);
     int finish();
     bool namesTheList(const std::vector<std::string> &keys) const;
@@ -170,7 +170,8 @@ private:
     long finished_ = 0;                  // labels made and lines failed, in any order
 
     // The file of each label so far: its line, and whether it was written
-    // (a failed label leaves its file to a later line).
+    // (a failed label leaves its file to a later line). Only the thread
+    // that reads and reports uses it.
     enum class Outcome { PENDING, WRITTEN, FAILED };
     struct Claim {
         long line;
@@ -286,7 +287,6 @@ std::string Run::prepare(Label &l, const std::string &path)
         l.keys.clear();
         return escaped(path) + " is the file of line " + std::to_string(earlier) + " already: not written twice";
     }
-    std::lock_guard<std::mutex> hold(mutex_);
     for (const std::string &key : l.keys)
         paths_[key] = {l.line, Outcome::PENDING};
     return "";
@@ -297,29 +297,24 @@ std::string Run::prepare(Label &l, const std::string &path)
 long Run::claimedBy(const std::vector<std::string> &keys)
 {
     for (const std::string &key : keys) {
-        while (true) {
-            Claim claim = {0, Outcome::FAILED};
-            {
-                std::lock_guard<std::mutex> hold(mutex_);
-                const auto found = paths_.find(key);
-                if (found != paths_.end())
-                    claim = found->second;
-            }
-            if (claim.outcome == Outcome::WRITTEN)
-                return claim.line;
-            if (claim.outcome == Outcome::FAILED)
-                break;
+        const auto found = paths_.find(key);
+        if (found == paths_.end())
+            continue;
+        // Its outcome is known once it is reported.
+        while (found->second.outcome == Outcome::PENDING) {
             publish();
             flush(true);
         }
+        if (found->second.outcome == Outcome::WRITTEN)
+            return found->second.line;
     }
     return 0;
 }
 
-// Records the outcome of `l` for the lines after it (the lock held).
+// Records the outcome of `l` for the lines after it, as it is reported.
 void Run::settle(const Label &l)
 {
-    const Outcome outcome = l.writtenWhole() ? Outcome::WRITTEN : Outcome::FAILED;
+    const Outcome outcome = l.writtenWhole() && !l.dropped ? Outcome::WRITTEN : Outcome::FAILED;
     for (const std::string &key : l.keys) {
         const auto claim = paths_.find(key);
         if (claim != paths_.end() && claim->second.line == l.line)
@@ -335,16 +330,6 @@ bool Run::add(Label &&l)
     // each label would cost the reading thread more than the label.
     if (batch_.size() >= (jobs_ > 1 ? HANDOUT * jobs_ : 1) || sys::interruption() != 0)
         publish();
-    // Keep enough labels read ahead that no job waits for the next, and
-    // not so many that a long list fills the memory.
-    while (sys::interruption() == 0) {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            if (records_.size() < 256 * static_cast<size_t>(jobs_))
-                break;
-        }
-        flush(true);
-    }
     return sys::interruption() == 0;
 }
 
@@ -353,6 +338,7 @@ bool Run::add(Label &&l)
 void Run::publish()
 {
     std::vector<Label *> here;
+    size_t held;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         for (Label &l : batch_) {
@@ -369,16 +355,20 @@ void Run::publish()
         }
         if (idle_ > 0 && !queue_.empty())
             workReady_.notify_all();
+        held = records_.size();
     }
     batch_.clear();
     for (Label *l : here) {
         make(*l);
         std::lock_guard<std::mutex> hold(mutex_);
-        settle(*l);
         l->done = true;
         ++finished_;
     }
-    flush(false);
+    held = flush(false);
+    // Keep enough labels read ahead that no job waits for the next, and
+    // not so many that a long list fills the memory.
+    while (held >= 256 * static_cast<size_t>(jobs_) && sys::interruption() == 0)
+        held = flush(true);
 }
 
 /*---- Make ----*/
@@ -458,10 +448,8 @@ void Run::work()
         for (Label *l : chunk)
             make(*l);
         lock.lock();
-        for (Label *l : chunk) {
-            settle(*l);
+        for (Label *l : chunk)
             l->done = true;
-        }
         finished_ += static_cast<long>(chunk.size());
         --busy_[chunk.front()->folder];
         // A job waiting for this folder goes on; at the end, all of them end.
@@ -479,38 +467,37 @@ void Run::work()
 /*---- Report ----*/
 
 // Prints the labels that are done, in the order of the lines; waits for the
-// first of them when `wait` is true.
-void Run::flush(bool wait)
+// first of them when `wait` is true. Returns how many are still held.
+size_t Run::flush(bool wait)
 {
-    while (true) {
-        Label *first = nullptr;
-        long finished;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (wait && !records_.empty() && !records_.front().done) {
-                reporterWaits_ = true;
-                labelDone_.wait_for(lock, std::chrono::milliseconds(250));
-                reporterWaits_ = false;
-                if (sys::interruption() != 0)
-                    sys::wakeThreads();
-            }
-            if (!records_.empty() && records_.front().done)
-                first = &records_.front();
-            finished = finished_;
+    std::vector<Label> done;
+    long finished;
+    size_t held;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wait && !records_.empty() && !records_.front().done) {
+            reporterWaits_ = true;
+            labelDone_.wait_for(lock, std::chrono::milliseconds(250));
+            reporterWaits_ = false;
+            if (sys::interruption() != 0)
+                sys::wakeThreads();
         }
-        if (first == nullptr) {
-            progress_->update(finished);
-            return;
-        }
-        progress_->clear();
-        report(*first);
-        std::lock_guard<std::mutex> hold(mutex_);
-        records_.pop_front();
+        for (; !records_.empty() && records_.front().done; records_.pop_front())
+            done.push_back(std::move(records_.front()));
+        finished = finished_;
+        held = records_.size();
     }
+    if (!done.empty())
+        progress_->clear();
+    for (const Label &l : done)
+        report(l);
+    progress_->update(finished);
+    return held;
 }
 
 void Run::report(const Label &l)
 {
+    settle(l);
     stopped_ = stopped_ || l.dropped;
     if (stopped_)
         return;
@@ -598,13 +585,7 @@ int Run::run(int fd)
         reading_ = false;
         workReady_.notify_all();
     }
-    while (true) {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            if (records_.empty())
-                break;
-        }
-        flush(true);
+    while (flush(true) > 0) {
     }
     jobs.join();
     progress.clear();
