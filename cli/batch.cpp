@@ -93,7 +93,6 @@ struct Label {
     long line = 0;
     std::string text;       // DATA, a NUL, the path
     size_t pathAt = 0;
-    bool utf8 = true;
     std::string folder;     // the folder part of the path
     std::string failure;    // why it is not made, decided before anything is written
     std::string note;       // printed before its outcome
@@ -245,7 +244,6 @@ void Run::readAll(ListReader *reader)
 void Run::plan(Label &l)
 {
     const std::string path = l.path();
-    l.utf8 = single_ || validUtf8(path);
     l.folder = sys::folderOf(path);
     bool refused = false;
     try {
@@ -271,13 +269,13 @@ void Run::plan(Label &l)
 // which lines name one file is known before any job starts.
 std::string Run::prepare(Label &l, const std::string &path)
 {
-    if (options_.makeFolders && !sys::makeFolders(l.folder, l.utf8))
+    if (options_.makeFolders && !sys::makeFolders(l.folder))
         return "cannot create the folder " + escaped(l.folder) + " for " + escaped(path) + ": " +
                sys::reason(sys::lastError());
     // Standard output and the other descriptors take any number of labels.
     if (single_ || isDescriptorName(path))
         return "";
-    l.keys = sys::entryKeys(path, l.utf8, &folderKeys_);
+    l.keys = sys::entryKeys(path, &folderKeys_);
     if (namesTheList(l.keys)) {
         l.keys.clear();
         return escaped(path) + " is the list itself: not overwritten";
@@ -375,10 +373,10 @@ void Run::publish()
 
 void Run::make(Label &l)
 {
-    const LabelRequest request = {l.data(), l.path(), l.utf8, options_.resolution, options_.fineMode};
+    const LabelRequest request = {l.data(), l.path(), options_.resolution, options_.fineMode};
     l.written = writeLabel(request);
     l.folderMissing = l.written.code == 201 && sys::isMissing(l.written.error) && !l.folder.empty() &&
-                      !sys::folderExists(l.folder, l.utf8);
+                      !sys::folderExists(l.folder);
 }
 
 // Takes up to CHUNK queued labels of one folder that has fewer than
@@ -559,9 +557,9 @@ int Run::run(int fd)
 {
     // The list as a path, and standard input by what it is (a file, or not).
     if (!single_ && std::strcmp(options_.list, "-") == 0)
-        listKey_ = sys::listKey(fd, "-", true);
+        listKey_ = sys::standardInputKey(fd);
     else if (!single_)
-        listEntry_ = sys::entryKey(options_.list, validUtf8(options_.list), nullptr);
+        listEntry_ = sys::entryKey(options_.list, nullptr);
     const bool terminal = !single_ && !options_.quiet && sys::isTerminal(2);
     Progress progress(terminal, terminal && sys::isRegularFile(fd) ? countLines(fd) : -1);
     progress_ = &progress;
@@ -599,7 +597,7 @@ int runLabels(const Options &o)
     if (o.list == nullptr)
         return Run(o, "").run(-1);
     const bool standardInput = std::strcmp(o.list, "-") == 0;
-    const int fd = sys::openList(o.list, validUtf8(o.list));
+    const int fd = sys::openList(o.list);
     if (fd < 0) {
         message("cannot read %s: %s", standardInput ? "standard input" : escaped(o.list).c_str(),
                 sys::reason(sys::lastError()).c_str());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "label.h"
 
+#include "list.h"
 #include "quvin.h"
 
 namespace {
@@ -15,5 +16,7 @@ int32_t callLibrary(const char *path, void *context)
 
 sys::Written writeLabel(const LabelRequest &request)
 {
-    return sys::writeReplacing(request.path, request.utf8, callLibrary, const_cast<LabelRequest *>(&request));
+    // A path that is not UTF-8 is in the ANSI code page, on Windows.
+    return sys::writeReplacing(request.path, validUtf8(request.path), callLibrary,
+                               const_cast<LabelRequest *>(&request));
 }

@@ -11,7 +11,6 @@
 struct LabelRequest {
     const char *data;
     std::string path;
-    bool utf8;  // the path is UTF-8 (else the ANSI code page, on Windows)
     int32_t resolution;
     int32_t fineMode;
 };

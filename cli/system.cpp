@@ -2,6 +2,8 @@
 // The platform calls of the command: POSIX first, then Windows.
 #include "system.h"
 
+#include "list.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -58,6 +60,16 @@ std::string folderOf(const std::string &path)
     return path.substr(0, cut > 1 ? cut - 1 : 1);
 }
 
+bool makeFolders(const std::string &folder)
+{
+    if (folderExists(folder))
+        return true;
+    const std::string above = folderOf(folder);
+    if (!above.empty() && above != folder && !makeFolders(above))
+        return false;
+    return makeFolder(folder);
+}
+
 int interruption() { return interrupted.load(); }
 
 #ifndef _WIN32
@@ -94,7 +106,7 @@ void catchInterruptions()
         ::sigaction(s, &action, nullptr);
 }
 
-int openList(const std::string &path, bool)
+int openList(const std::string &path)
 {
     if (path == "-") {
         if (!closedAtStartup(0))
@@ -171,13 +183,13 @@ std::string nameKey(const std::string &path, FolderKeys *cache)
 
 }  // namespace
 
-std::string entryKey(const std::string &path, bool, FolderKeys *cache)
+std::string entryKey(const std::string &path, FolderKeys *cache)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache);
 }
 
-std::vector<std::string> entryKeys(const std::string &path, bool, FolderKeys *cache)
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache)
 {
     std::vector<std::string> keys;
     std::string key = nameKey(path, cache);
@@ -189,33 +201,22 @@ std::vector<std::string> entryKeys(const std::string &path, bool, FolderKeys *ca
     return keys;
 }
 
-std::string listKey(int fd, const std::string &path, bool utf8)
+std::string standardInputKey(int fd)
 {
-    // Standard input has no name; a file's name gives the key.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return "";
-    (void)path;
-    (void)utf8;
-    return "file " + idOf(st);
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? "file " + idOf(st) : "";
 }
 
-
-bool folderExists(const std::string &folder, bool)
+bool folderExists(const std::string &folder)
 {
     struct stat st;
     return folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-bool makeFolders(const std::string &folder, bool utf8)
+bool makeFolder(const std::string &folder)
 {
-    if (folderExists(folder, utf8))
-        return true;
-    const std::string above = folderOf(folder);
-    if (!above.empty() && above != folder && !makeFolders(above, utf8))
-        return false;
     if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST)
-        return folderExists(folder, utf8) || (errno = ENOTDIR, false);
+        return folderExists(folder) || (errno = ENOTDIR, false);
     return false;
 }
 
@@ -303,6 +304,10 @@ std::wstring wide(const std::string &text, bool utf8)
     return result;
 }
 
+// A path as the system reads it: UTF-8 when it is valid UTF-8, else the
+// ANSI code page.
+std::wstring wide(const std::string &text) { return wide(text, validUtf8(text)); }
+
 std::string utf8Of(const wchar_t *text)
 {
     const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -389,7 +394,7 @@ void prepareProcess(int &argc, char **&argv)
 
 void catchInterruptions() { SetConsoleCtrlHandler(onControl, TRUE); }
 
-int openList(const std::string &path, bool utf8)
+int openList(const std::string &path)
 {
     if (path == "-") {
         if (_get_osfhandle(0) == -1) {
@@ -398,7 +403,7 @@ int openList(const std::string &path, bool utf8)
         }
         return 0;
     }
-    const int fd = _wopen(wide(path, utf8).c_str(), _O_RDONLY | _O_BINARY);
+    const int fd = _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
     if (fd < 0)
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == EACCES ? ERROR_ACCESS_DENIED : GetLastError());
     return fd;
@@ -442,36 +447,27 @@ std::string fullKey(const std::wstring &path)
 }
 }  // namespace
 
-std::string entryKey(const std::string &path, bool utf8, FolderKeys *) { return fullKey(wide(path, utf8)); }
+std::string entryKey(const std::string &path, FolderKeys *) { return fullKey(wide(path)); }
 
-std::vector<std::string> entryKeys(const std::string &path, bool utf8, FolderKeys *)
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys *)
 {
-    std::string key = fullKey(wide(path, utf8));
+    std::string key = fullKey(wide(path));
     return key.empty() ? std::vector<std::string>() : std::vector<std::string>{key};
 }
 
-std::string listKey(int fd, const std::string &path, bool utf8)
-{
-    return path == "-" || !isRegularFile(fd) ? "" : fullKey(wide(path, utf8));
-}
+std::string standardInputKey(int) { return ""; }
 
-
-bool folderExists(const std::string &folder, bool utf8)
+bool folderExists(const std::string &folder)
 {
     if (folder.empty())
         return true;
-    const DWORD attributes = GetFileAttributesW(wide(folder, utf8).c_str());
+    const DWORD attributes = GetFileAttributesW(wide(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool makeFolders(const std::string &folder, bool utf8)
+bool makeFolder(const std::string &folder)
 {
-    if (folderExists(folder, utf8))
-        return true;
-    const std::string above = folderOf(folder);
-    if (!above.empty() && above != folder && !makeFolders(above, utf8))
-        return false;
-    return CreateDirectoryW(wide(folder, utf8).c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+    return CreateDirectoryW(wide(folder).c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, void *context)
