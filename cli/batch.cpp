@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "batch.h"
 
-#include "label.h"
 #include "list.h"
 #include "messages.h"
 #include "system.h"
@@ -371,10 +370,26 @@ void Run::publish()
 
 /*---- Make ----*/
 
+// What the library gets besides the path.
+struct Request {
+    const char *data;
+    int32_t resolution, fineMode;
+};
+
+int32_t callLibrary(const char *path, void *context)
+{
+    const auto *r = static_cast<const Request *>(context);
+    return EAN128(QUVIN_LAYOUT_CODE, r->data, path, r->resolution, r->fineMode);
+}
+
+// The library's EAN128 writes the label, through a temporary that replaces
+// the path once it is complete where a plain writer may do that.
 void Run::make(Label &l)
 {
-    const LabelRequest request = {l.data(), l.path(), options_.resolution, options_.fineMode};
-    l.written = writeLabel(request);
+    Request request = {l.data(), options_.resolution, options_.fineMode};
+    const std::string path = l.path();
+    // A path that is not UTF-8 is in the ANSI code page, on Windows.
+    l.written = sys::writeReplacing(path, validUtf8(path), callLibrary, &request);
     l.folderMissing = l.written.code == 201 && sys::isMissing(l.written.error) && !l.folder.empty() &&
                       !sys::folderExists(l.folder);
 }

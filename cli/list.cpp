@@ -60,49 +60,37 @@ void ListReader::putCodePoint(unsigned code)
     }
 }
 
-bool ListReader::nextByte(char &c)
+void ListReader::readMark()
 {
-    if (encoding_ == Encoding::UNKNOWN) {
-        // The byte order mark, if any, decides; it is not part of the first line.
-        encoding_ = Encoding::UTF8;
-        unsigned char start[3];
-        size_t have = 0;
-        while (have < 3 && fill()) {
-            start[have++] = buffer_[at_++];
-            const bool mayBeMark = (have == 1 && (start[0] == 0xEF || start[0] == 0xFF || start[0] == 0xFE)) ||
-                                   (have == 2 && start[0] == 0xEF && start[1] == 0xBB);
-            if (have == 2 && start[0] == 0xFF && start[1] == 0xFE) {
-                encoding_ = Encoding::UTF16LE;
-                have = 0;
-                break;
-            }
-            if (have == 2 && start[0] == 0xFE && start[1] == 0xFF) {
-                encoding_ = Encoding::UTF16BE;
-                have = 0;
-                break;
-            }
-            if (have == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF) {
-                have = 0;
-                break;
-            }
-            if (!mayBeMark && have < 3)
-                break;
+    // The byte order mark, if any, decides; it is not part of the first line.
+    encoding_ = Encoding::UTF8;
+    unsigned char start[3];
+    size_t have = 0;
+    while (have < 3 && fill()) {
+        start[have++] = buffer_[at_++];
+        if (have == 2 && start[0] == 0xFF && start[1] == 0xFE) {
+            encoding_ = Encoding::UTF16LE;
+            return;
         }
-        // Bytes read that were no mark are the list's first.
-        std::memcpy(decoded_, start, have);
-        decodedAt_ = 0;
-        decodedSize_ = have;
+        if (have == 2 && start[0] == 0xFE && start[1] == 0xFF) {
+            encoding_ = Encoding::UTF16BE;
+            return;
+        }
+        if (have == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF)
+            return;
+        const bool mayBeMark = (have == 1 && (start[0] == 0xEF || start[0] == 0xFF || start[0] == 0xFE)) ||
+                               (have == 2 && start[0] == 0xEF && start[1] == 0xBB);
+        if (!mayBeMark)
+            break;
     }
-    if (decodedAt_ < decodedSize_) {
-        c = decoded_[decodedAt_++];
-        return true;
-    }
-    if (encoding_ == Encoding::UTF8) {
-        if (!fill())
-            return false;
-        c = static_cast<char>(buffer_[at_++]);
-        return true;
-    }
+    // Bytes read that were no mark are the list's first.
+    std::memcpy(decoded_, start, have);
+    decodedAt_ = 0;
+    decodedSize_ = have;
+}
+
+bool ListReader::decodeUtf16()
+{
     unsigned unit = 0;
     if (!nextUnit(unit))
         return false;
@@ -122,6 +110,23 @@ bool ListReader::nextByte(char &c)
         code = 0xFFFD;
     }
     putCodePoint(code);
+    return true;
+}
+
+bool ListReader::nextByte(char &c)
+{
+    if (encoding_ == Encoding::UNKNOWN)
+        readMark();
+    if (decodedAt_ >= decodedSize_) {
+        if (encoding_ == Encoding::UTF8) {
+            if (!fill())
+                return false;
+            c = static_cast<char>(buffer_[at_++]);
+            return true;
+        }
+        if (!decodeUtf16())
+            return false;
+    }
     c = decoded_[decodedAt_++];
     return true;
 }

@@ -26,6 +26,9 @@ public:
 private:
     enum class Encoding { UNKNOWN, UTF8, UTF16LE, UTF16BE };
     bool fill();
+    void readMark();
+    // The next code point of a UTF-16 list, as UTF-8 in decoded_.
+    bool decodeUtf16();
     // The next byte of the list as UTF-8; false at the end.
     bool nextByte(char &c);
     bool nextUnit(unsigned &unit);
