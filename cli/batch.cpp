@@ -143,13 +143,14 @@ private:
     unsigned jobs_;
     Progress *progress_ = nullptr;
 
-    // Creates and renames in one folder wait for each other in the kernel:
-    // more jobs than PER_FOLDER on one folder only slow it down. A job
-    // takes CHUNK labels at a time, looking at the first SCAN queued.
-    static constexpr int PER_FOLDER = 2;
-    // --jobs 0: more jobs than this gained nothing in the benchmark
-    // (bench/cli_speed.sh): the one thread reading the list feeds about four.
-    static constexpr unsigned AUTO_JOBS = 4;
+    // Creates and links in one folder wait for each other in the kernel:
+    // more jobs than PER_FOLDER on one folder gained nothing in the
+    // benchmark (4 were faster than 2; 8 as fast as 4). A job takes CHUNK
+    // labels at a time, looking at the first SCAN queued.
+    static constexpr int PER_FOLDER = 4;
+    // --jobs 0: 8 jobs over 8 folders still gained on 4 in the benchmark
+    // (bench/cli_speed.sh, 15 processors), more were not measured.
+    static constexpr unsigned AUTO_JOBS = 8;
     static constexpr size_t CHUNK = 8, SCAN = 64;
     // The reading thread hands out HANDOUT labels a job at a time.
     static constexpr size_t HANDOUT = 8;

@@ -32,7 +32,7 @@ const char HELP[] =
     "                   of the line; empty lines and lines starting with # are\n"
     "                   skipped. Failed lines are reported and the batch goes on.\n"
     "  --jobs N         with --batch: make N labels at a time (default 1;\n"
-    "                   0 as many as pay off, at most 4); at most 2 work in\n"
+    "                   0 as many as pay off, at most 8); at most 4 work in\n"
     "                   one folder, as more only wait for each other there\n"
     "  --mkdir          create the missing folders of each path\n"
     "  --quiet          print failures only: no summary, progress or notes\n"
