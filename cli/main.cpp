@@ -14,11 +14,12 @@
 // A label writes only where a plain writer may, and never replaces its file
 // before it is complete (cli/write_posix.cpp says which path gets what).
 //
-// The library reports only a result code; the details printed with it (the
-// length of the data, the pair that is not valid, the system's reason for a
-// file error) are worked out here from the arguments and from errno
-// (GetLastError() on Windows), which the library leaves as the failing
-// system call set it.
+// The library reports only a result code. Arguments it would refuse are
+// refused before it is called, in the words of quvin.hpp's check (the
+// length of the data, the resolution, the pair that is not valid, by the
+// rules quvin.h states); a file error is told with the system's reason,
+// from errno (GetLastError() on Windows), which the library leaves as the
+// failing system call set it.
 #include "batch.h"
 #include "messages.h"
 #include "options.h"
