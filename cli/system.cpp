@@ -547,6 +547,8 @@ struct JobSignals {
 
 Jobs::Jobs(unsigned count, const std::function<void()> &work)
 {
+    if (count == 0)
+        return;
     const JobSignals blocked;  // while the threads start
     try {
         while (threads_.size() < count) {
