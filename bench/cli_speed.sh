@@ -5,7 +5,7 @@
 # renamed, bench/cli_floor.c), both measured in this run in alternating
 # rounds, on tmpfs (/dev/shm) and on the file system of $TMPDIR (or /tmp);
 # then labels per second of --jobs 1, 2, 4 and 8 into one folder and into 8,
-# beside 8 separate processes each given an eighth of the list.
+# each beside as many separate processes, each given its share of the list.
 # A benchmark, not a test: it prints medians of 5 rounds.
 #   cmake --build build --target cli_speed_bench
 set -euo pipefail
@@ -96,24 +96,35 @@ if command -v strace >/dev/null; then
     }' "$work/quvin.calls" "$work/floor.calls"
   labels=$labels_before
 fi
+# processes N: the wall time of N separate processes, each given an Nth of
+# the list; any of them failing fails the round.
+processes() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  (cd "$work" && seconds sh -c 'pids=""; for p in part-'"$1"'-*; do "$0" --batch "$p" --quiet & pids="$pids $!"; done
+                                for pid in $pids; do wait "$pid" || exit 1; done' "$quvin")
+}
 for folders in 1 8; do
   make_list "$work/list.txt" "$folders"
-  split -n l/8 -d "$work/list.txt" "$work/part-"
+  for n in 2 4 8; do split -n l/"$n" -d "$work/list.txt" "$work/part-$n-"; done
   one=""
-  for jobs in 1 2 4 8 processes; do
-    times=()
+  for jobs in 1 2 4 8; do
+    times=() separate=()
     for _ in $(seq "$rounds"); do
       fresh "$work" "$folders"
-      if [ "$jobs" = processes ]; then
-        t=$(cd "$work" && seconds sh -c 'for p in part-0*; do "$0" --batch "$p" --quiet & done; wait' "$quvin")
-      else
-        t=$(cd "$work" && seconds "$quvin" --batch list.txt --jobs "$jobs" --quiet)
-      fi
+      t=$(cd "$work" && seconds "$quvin" --batch list.txt --jobs "$jobs" --quiet)
       times+=("$t")
+      if [ "$jobs" -gt 1 ]; then
+        fresh "$work" "$folders"
+        t=$(processes "$jobs")
+        separate+=("$t")
+      fi
     done
     t=$(printf '%s\n' "${times[@]}" | median)
+    p=$t
+    [ "$jobs" = 1 ] || p=$(printf '%s\n' "${separate[@]}" | median)
     [ -n "$one" ] || one=$t
-    awk -v t="$t" -v o="$one" -v n="$labels" -v f="$folders" -v j="$jobs" 'BEGIN {
-      printf "tmpfs %d folder(s)  %-14s %8.0f labels/s  %5.2f x one job\n", f, (j == "processes" ? "8 processes" : "--jobs " j), n / t, o / t }'
+    awk -v t="$t" -v p="$p" -v o="$one" -v n="$labels" -v f="$folders" -v j="$jobs" 'BEGIN {
+      printf "tmpfs %d folder(s)  --jobs %d %8.0f labels/s  %5.2f x one job;  %d processes %8.0f labels/s, --jobs %.2f x that\n",
+             f, j, n / t, o / t, j, n / p, p / t }'
   done
 done

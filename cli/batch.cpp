@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch.h"
 
-#include "label.h"
+#include "list.h"
 #include "messages.h"
 #include "system.h"
 
@@ -10,158 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
-
-/*---- Reading the list ----*/
-
-bool ListReader::fill()
-{
-    if (end_)
-        return false;
-    if (at_ < size_)
-        return true;
-    const long n = sys::readSome(fd_, buffer_, sizeof buffer_);
-    if (n <= 0) {
-        end_ = true;
-        failed_ = n < 0 && sys::interruption() == 0;
-        return false;
-    }
-    at_ = 0;
-    size_ = static_cast<size_t>(n);
-    return true;
-}
-
-bool ListReader::nextUnit(unsigned &unit)
-{
-    unsigned char pair[2];
-    for (unsigned char &b : pair) {
-        if (!fill())
-            return false;
-        b = buffer_[at_++];
-    }
-    const unsigned low = encoding_ == Encoding::UTF16LE ? pair[0] : pair[1];
-    const unsigned high = encoding_ == Encoding::UTF16LE ? pair[1] : pair[0];
-    unit = high << 8 | low;
-    return true;
-}
-
-void ListReader::putCodePoint(unsigned code)
-{
-    decodedAt_ = 0;
-    if (code < 0x80) {
-        decoded_[0] = static_cast<char>(code);
-        decodedSize_ = 1;
-    } else if (code < 0x800) {
-        decoded_[0] = static_cast<char>(0xC0 | (code >> 6));
-        decoded_[1] = static_cast<char>(0x80 | (code & 0x3F));
-        decodedSize_ = 2;
-    } else if (code < 0x10000) {
-        decoded_[0] = static_cast<char>(0xE0 | (code >> 12));
-        decoded_[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        decoded_[2] = static_cast<char>(0x80 | (code & 0x3F));
-        decodedSize_ = 3;
-    } else {
-        decoded_[0] = static_cast<char>(0xF0 | (code >> 18));
-        decoded_[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        decoded_[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        decoded_[3] = static_cast<char>(0x80 | (code & 0x3F));
-        decodedSize_ = 4;
-    }
-}
-
-bool ListReader::nextByte(char &c)
-{
-    if (encoding_ == Encoding::UNKNOWN) {
-        // The byte order mark, if any, decides; it is not part of the first line.
-        encoding_ = Encoding::UTF8;
-        unsigned char start[3];
-        size_t have = 0;
-        while (have < 3 && fill()) {
-            start[have++] = buffer_[at_++];
-            const bool mayBeMark = (have == 1 && (start[0] == 0xEF || start[0] == 0xFF || start[0] == 0xFE)) ||
-                                   (have == 2 && start[0] == 0xEF && start[1] == 0xBB);
-            if (have == 2 && start[0] == 0xFF && start[1] == 0xFE) {
-                encoding_ = Encoding::UTF16LE;
-                have = 0;
-                break;
-            }
-            if (have == 2 && start[0] == 0xFE && start[1] == 0xFF) {
-                encoding_ = Encoding::UTF16BE;
-                have = 0;
-                break;
-            }
-            if (have == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF) {
-                have = 0;
-                break;
-            }
-            if (!mayBeMark && have < 3)
-                break;
-        }
-        // Bytes read that were no mark are the list's first.
-        std::memcpy(decoded_, start, have);
-        decodedAt_ = 0;
-        decodedSize_ = have;
-    }
-    if (decodedAt_ < decodedSize_) {
-        c = decoded_[decodedAt_++];
-        return true;
-    }
-    if (encoding_ == Encoding::UTF8) {
-        if (!fill())
-            return false;
-        c = static_cast<char>(buffer_[at_++]);
-        return true;
-    }
-    unsigned unit = 0;
-    if (!nextUnit(unit))
-        return false;
-    unsigned code = unit;
-    if (unit >= 0xD800 && unit < 0xDC00) {
-        unsigned low = 0;
-        if (!nextUnit(low) || low < 0xDC00 || low >= 0xE000) {
-            badUtf16_ = true;
-            code = 0xFFFD;
-            if (low == '\n' || low == '\r')
-                code = low;
-        } else {
-            code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        }
-    } else if (unit >= 0xDC00 && unit < 0xE000) {
-        badUtf16_ = true;
-        code = 0xFFFD;
-    }
-    putCodePoint(code);
-    c = decoded_[decodedAt_++];
-    return true;
-}
-
-bool ListReader::next(std::string &line)
-{
-    line.clear();
-    badUtf16_ = false;
-    char c;
-    bool any = false;
-    while (nextByte(c)) {
-        if (afterCr_) {
-            afterCr_ = false;
-            if (c == '\n')
-                continue;  // CRLF: the LF of a line already ended
-        }
-        any = true;
-        if (c == '\n')
-            return true;
-        if (c == '\r') {
-            afterCr_ = true;
-            return true;
-        }
-        line += c;
-    }
-    return any && !failed_ && sys::interruption() == 0;
-}
 
 namespace {
 
@@ -169,61 +24,6 @@ bool isDescriptorName(const std::string &path)
 {
     return path == "-" || path == "/dev/stdout" || path.compare(0, 8, "/dev/fd/") == 0 ||
            path.compare(0, 14, "/proc/self/fd/") == 0;
-}
-
-// What a line of the list is.
-enum class LineKind { SKIPPED, LABEL, MALFORMED };
-
-// Classifies `line`, whose blanks at the end are dropped first. For a label,
-// cuts it into DATA and the path (from `pathAt`) by writing a NUL after
-// DATA; for a malformed line, `why` says what is wrong.
-LineKind splitLine(std::string &line, size_t &pathAt, std::string &why)
-{
-    const size_t last = line.find_last_not_of(" \t");
-    line.resize(last == std::string::npos ? 0 : last + 1);
-    if (line.empty() || line[0] == '#')
-        return LineKind::SKIPPED;
-    if (line.find('\0') != std::string::npos) {
-        why = "the line holds a NUL byte";
-        return LineKind::MALFORMED;
-    }
-    const size_t gap = line.find_first_of(" \t");
-    if (gap == 0) {
-        why = "the line starts with a space or tab, not with DATA";
-        return LineKind::MALFORMED;
-    }
-    if (line.substr(0, gap).find("\xEF\xBB\xBF") != std::string::npos) {
-        why = "DATA holds a byte order mark (U+FEFF), as where two lists were joined";
-        return LineKind::MALFORMED;
-    }
-    const size_t separator = line.find_first_of(",;");
-    if (separator != std::string::npos && separator < gap) {
-        why = std::string("no path after the data: DATA and the path are separated by spaces or tabs, not by '") +
-              line[separator] + "'";
-        return LineKind::MALFORMED;
-    }
-    if (gap == std::string::npos) {
-        why = "no path after the data";
-        return LineKind::MALFORMED;
-    }
-    line[gap] = '\0';
-    pathAt = line.find_first_not_of(" \t", gap + 1);
-    return LineKind::LABEL;
-}
-
-bool validUtf8(const std::string &text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
 }
 
 // The one-line progress indicator: shown on a terminal only, once the batch
@@ -286,100 +86,99 @@ long countLines(int fd)
     return sys::seek(fd, start) && !failed ? lines : -1;
 }
 
-// A line to report: a label to make, or a line that fails as it is read.
-struct Record {
+// A label of the run: a line of the list (or the command line), what the
+// plan decided for it, and once made what became of it.
+struct Label {
     long line = 0;
-    std::string text;       // the line; DATA ends at its NUL
+    std::string text;       // DATA, a NUL, the path
     size_t pathAt = 0;
-    bool label = false;
-    bool utf8 = true;
-    std::string failure;    // what is wrong, for a line that fails as read
-    std::string note;       // printed before the line's outcome
-    bool done = false;
-    sys::Written written;
-    bool folderMissing = false;
-    bool dropped = false;   // not made: the batch was interrupted first
-    bool refused = false;   // its arguments are refused: nothing to make
+    std::string folder;     // the folder part of the path
+    std::string failure;    // why it is not made, decided before anything is written
+    std::string note;       // printed before its outcome
     std::vector<std::string> keys;  // what names its file, for later lines
-    std::string folder;             // the folder part of its path
-
+    bool toMake = false;
+    bool done = false;
+    bool dropped = false;   // not made: the run was interrupted first
+    bool folderMissing = false;
+    sys::Written written;
 
     const char *data() const { return text.c_str(); }
     std::string path() const { return text.substr(pathAt); }
+    bool writtenWhole() const { return written.code == 0 && written.stage == sys::Stage::LIBRARY; }
 };
 
 // A folder that does not exist, named by one line or many.
 struct MissingFolder {
     std::string folder, firstPath;
     long firstLine = 0, lines = 0;
-    sys::Error error = 0;
 };
 
-class Batch {
+class Run {
 public:
-    Batch(const Options &o, const std::string &listName)
-        : options_(o), listName_(listName), jobs_(o.jobs == 0 ? std::min(sys::processors(), AUTO_JOBS) : static_cast<unsigned>(o.jobs))
-    {
-    }
-
-    int run(int fd, bool standardInput);
+    Run(const Options &o, const std::string &listName);
+    int run(int fd);
 
 private:
-    static void workOn(void *batch) { static_cast<Batch *>(batch)->work(); }
+    void readAll(ListReader *reader);
+    void plan(Label &l);
+    std::string prepare(Label &l, const std::string &path);
+    long claimedBy(const std::vector<std::string> &keys);
+    void settle(const Label &l);
+    bool add(Label &&l);
+    void publish();
+    void make(Label &l);
     void work();
-    void make(Record &r);
-    void readAll(int fd);
-    void readAndReport(int fd);
-    bool add(Record &&r);
-    void report(const Record &r);
-    // Prints the records that are done, in the order of the lines; waits
-    // for the first of them when `wait` is true.
-    void flush(bool wait);
-    std::string prefix(long line) const { return listName_ + ":" + std::to_string(line); }
+    bool take(std::vector<Label *> &chunk);
+    void dropAfterLastBegun();
+    size_t flush(bool wait);
+    void report(const Label &l);
+    int finish();
+    bool namesTheList(const std::vector<std::string> &keys) const;
+    std::string prefix(long line) const { return single_ ? "quvin" : listName_ + ":" + std::to_string(line); }
 
     const Options &options_;
+    const bool single_;  // the command line's one label: no list, no summary
     std::string listName_, listKey_, listEntry_;
     sys::FolderKeys folderKeys_;
     unsigned jobs_;
     Progress *progress_ = nullptr;
 
-    sys::Lock lock_;
-    sys::Condition workReady_;  // a label to make, or the end of the list: for the jobs
-    sys::Condition labelDone_;  // a label made: for the thread that reports
-    bool reporterWaits_ = false;  // it waits for labelDone_
-    std::deque<Record> records_;  // read, not yet reported, in the order of the lines
-    std::deque<Record *> queue_;  // labels not yet started
-    // Creates and renames in one folder wait for each other in the kernel:
-    // more jobs than PER_FOLDER on one folder only slow it down. A job
-    // takes CHUNK labels at a time, looking at the first SCAN queued.
-    static constexpr int PER_FOLDER = 2;
-    // --jobs 0: more jobs than this gained nothing in the benchmark
-    // (bench/cli_speed.sh): the one thread reading the list feeds about four.
-    static constexpr unsigned AUTO_JOBS = 4;
+    // Creates and links in one folder wait for each other in the kernel:
+    // more jobs than PER_FOLDER on one folder gained nothing in the
+    // benchmark (4 were faster than 2; 8 as fast as 4). A job takes CHUNK
+    // labels at a time, looking at the first SCAN queued.
+    static constexpr int PER_FOLDER = 4;
+    // --jobs 0: 8 jobs over 8 folders still gained on 4 in the benchmark
+    // (bench/cli_speed.sh, 15 processors), more were not measured.
+    static constexpr unsigned AUTO_JOBS = 8;
     static constexpr size_t CHUNK = 8, SCAN = 64;
+    // The reading thread hands out HANDOUT labels a job at a time.
+    static constexpr size_t HANDOUT = 8;
+    std::vector<Label> batch_;  // read, not yet handed out
+
+    std::mutex mutex_;
+    std::condition_variable workReady_;  // a label to make, or the end of the list: for the jobs
+    std::condition_variable labelDone_;  // a label made: for the thread that reports
+    bool reporterWaits_ = false;         // it waits for labelDone_
+    unsigned idle_ = 0;                  // jobs waiting for workReady_
+    std::deque<Label> records_;          // read, not yet reported, in the order of the lines
+    std::deque<Label *> queue_;          // labels not yet started
     std::unordered_map<std::string, int> busy_;  // jobs at work in each folder
     long maxTaken_ = 0;                          // the last line a job took
-    bool take(std::vector<Record *> &chunk);
-    bool namesTheList(const std::vector<std::string> &keys) const
-    {
-        for (const std::string &key : keys)
-            if ((!listEntry_.empty() && key == listEntry_) || (!listKey_.empty() && key == listKey_))
-                return true;
-        return false;
-    }
     bool reading_ = true;
-    long finished_ = 0;           // labels made and lines failed, in any order
+    long finished_ = 0;                  // labels made and lines failed, in any order
 
     // The file of each label so far: its line, and whether it was written
-    // (a failed label leaves its file to a later line).
+    // (a failed label leaves its file to a later line). Only the thread
+    // that reads and reports uses it.
     enum class Outcome { PENDING, WRITTEN, FAILED };
     struct Claim {
         long line;
         Outcome outcome;
     };
     std::unordered_map<std::string, Claim> paths_;
-    void settle(const Record &r);
-    long claimedBy(const std::vector<std::string> &keys);
+
+    // Only the thread that reads and reports uses these.
     bool formatNoted_ = false;
     long written_ = 0, failed_ = 0, lastLine_ = 0;
     bool stopped_ = false;  // a dropped label was reached: nothing more is reported
@@ -388,54 +187,217 @@ private:
     std::vector<MissingFolder> missing_;
 };
 
-void Batch::settle(const Record &r)
+Run::Run(const Options &o, const std::string &listName)
+    : options_(o), single_(o.list == nullptr), listName_(listName),
+      jobs_(o.jobs == 0 ? std::min(sys::processors(), AUTO_JOBS) : static_cast<unsigned>(o.jobs))
 {
-    const Outcome outcome =
-        r.written.code == 0 && r.written.stage == sys::Stage::LIBRARY ? Outcome::WRITTEN : Outcome::FAILED;
-    for (const std::string &key : r.keys) {
-        const auto claim = paths_.find(key);
-        if (claim != paths_.end() && claim->second.line == r.line)
-            claim->second.outcome = outcome;
+}
+
+bool Run::namesTheList(const std::vector<std::string> &keys) const
+{
+    for (const std::string &key : keys)
+        if ((!listEntry_.empty() && key == listEntry_) || (!listKey_.empty() && key == listKey_))
+            return true;
+    return false;
+}
+
+/*---- Read and plan ----*/
+
+void Run::readAll(ListReader *reader)
+{
+    if (reader == nullptr) {
+        Label l;
+        l.line = 1;
+        l.text = std::string(options_.data) + '\0' + options_.path;
+        l.pathAt = std::strlen(options_.data) + 1;
+        plan(l);
+        add(std::move(l));
+        return;
     }
+    std::string line;
+    long number = 0;
+    while (sys::interruption() == 0 && reader->next(line)) {
+        Label l;
+        l.line = ++number;
+        std::string why;
+        const LineKind kind = splitLine(line, l.pathAt, why);
+        if (kind == LineKind::SKIPPED)
+            continue;
+        l.text = std::move(line);
+        line = std::string();
+        if (reader->badUtf16())
+            l.failure = "the line is not valid UTF-16";
+        else if (kind == LineKind::MALFORMED)
+            l.failure = why;
+        else
+            plan(l);
+        if (!add(std::move(l)))
+            break;
+    }
+    // A read that ended because of an interruption is no read error.
+    readFailed_ = reader->failed() && sys::interruption() == 0;
+    if (readFailed_)
+        readError_ = sys::lastError();
+}
+
+// Decides whether `l` is made: its arguments, its folder, the file it names.
+void Run::plan(Label &l)
+{
+    const std::string path = l.path();
+    l.folder = sys::folderOf(path);
+    bool refused = false;
+    try {
+        quvin::detail::check(l.data(), "", options_.resolution);
+    } catch (const quvin::argument_error &e) {
+        // Refused by the rules of the arguments: nothing is made or claimed.
+        l.failure = e.what();
+        refused = true;
+    }
+    if (!refused)
+        l.failure = prepare(l, path);
+    if (!formatNoted_ && (single_ || refused || l.failure.empty()) && namesAnotherFormat(path)) {
+        formatNoted_ = true;
+        l.note = single_ ? "quvin: note: " + escaped(path) + " gets a BMP image whatever its name says\n"
+                         : "quvin: note: " + prefix(l.line) + ": " + escaped(path) +
+                               " gets a BMP image whatever its name says (noted once for the list)\n";
+    }
+    l.toMake = l.failure.empty();
+}
+
+// Makes the folder of `l` when asked to, and claims its file: "" or why
+// the label is not made. Folders are made as the lines are read, so that
+// which lines name one file is known before any job starts.
+std::string Run::prepare(Label &l, const std::string &path)
+{
+    if (options_.makeFolders && !sys::makeFolders(l.folder))
+        return "cannot create the folder " + escaped(l.folder) + " for " + escaped(path) + ": " +
+               sys::reason(sys::lastError());
+    // Standard output and the other descriptors take any number of labels.
+    if (single_ || isDescriptorName(path))
+        return "";
+    l.keys = sys::entryKeys(path, &folderKeys_);
+    if (namesTheList(l.keys)) {
+        l.keys.clear();
+        return escaped(path) + " is the list itself: not overwritten";
+    }
+    const long earlier = claimedBy(l.keys);
+    if (earlier != 0) {
+        l.keys.clear();
+        return escaped(path) + " is the file of line " + std::to_string(earlier) + " already: not written twice";
+    }
+    for (const std::string &key : l.keys)
+        paths_[key] = {l.line, Outcome::PENDING};
+    return "";
 }
 
 // The line that wrote the file `keys` name, waiting for a label still in
 // progress; 0 when none did.
-long Batch::claimedBy(const std::vector<std::string> &keys)
+long Run::claimedBy(const std::vector<std::string> &keys)
 {
     for (const std::string &key : keys) {
-        while (true) {
-            Claim claim = {0, Outcome::FAILED};
-            {
-                sys::Held held(lock_);
-                const auto found = paths_.find(key);
-                if (found != paths_.end())
-                    claim = found->second;
-            }
-            if (claim.outcome == Outcome::WRITTEN)
-                return claim.line;
-            if (claim.outcome == Outcome::FAILED)
-                break;
+        const auto found = paths_.find(key);
+        if (found == paths_.end())
+            continue;
+        // Its outcome is known once it is reported.
+        while (found->second.outcome == Outcome::PENDING) {
+            publish();
             flush(true);
         }
+        if (found->second.outcome == Outcome::WRITTEN)
+            return found->second.line;
     }
     return 0;
 }
 
-void Batch::make(Record &r)
+// Records the outcome of `l` for the lines after it, as it is reported.
+void Run::settle(const Label &l)
 {
-    if (r.refused)
-        return;
-    const LabelRequest request = {r.data(), r.path(), r.utf8, options_.resolution, options_.fineMode};
-    r.written = writeLabel(request);
-    const std::string folder = sys::folderOf(request.path);
-    r.folderMissing = r.written.code == 201 && sys::isMissing(r.written.error) && !folder.empty() &&
-                      !sys::folderExists(folder, r.utf8);
+    const Outcome outcome = l.writtenWhole() && !l.dropped ? Outcome::WRITTEN : Outcome::FAILED;
+    for (const std::string &key : l.keys) {
+        const auto claim = paths_.find(key);
+        if (claim != paths_.end() && claim->second.line == l.line)
+            claim->second.outcome = outcome;
+    }
+}
+
+// Adds `l` to the run; false once the run is interrupted.
+bool Run::add(Label &&l)
+{
+    batch_.push_back(std::move(l));
+    // The jobs get the labels in hand-outs, not one by one: a job woken for
+    // each label would cost the reading thread more than the label.
+    if (batch_.size() >= (jobs_ > 1 ? HANDOUT * jobs_ : 1) || sys::interruption() != 0)
+        publish();
+    return sys::interruption() == 0;
+}
+
+// Hands the labels read so far to the jobs (with one job, makes them here)
+// and reports what is done.
+void Run::publish()
+{
+    std::vector<Label *> here;
+    size_t held;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (Label &l : batch_) {
+            records_.push_back(std::move(l));
+            Label *added = &records_.back();
+            if (!added->toMake) {
+                added->done = true;
+                ++finished_;
+            } else if (jobs_ > 1) {
+                queue_.push_back(added);
+            } else {
+                here.push_back(added);
+            }
+        }
+        if (idle_ > 0 && !queue_.empty())
+            workReady_.notify_all();
+        held = records_.size();
+    }
+    batch_.clear();
+    for (Label *l : here) {
+        make(*l);
+        std::lock_guard<std::mutex> hold(mutex_);
+        l->done = true;
+        ++finished_;
+    }
+    held = flush(false);
+    // Keep enough labels read ahead that no job waits for the next, and
+    // not so many that a long list fills the memory.
+    while (held >= 256 * static_cast<size_t>(jobs_) && sys::interruption() == 0)
+        held = flush(true);
+}
+
+/*---- Make ----*/
+
+// What the library gets besides the path.
+struct Request {
+    const char *data;
+    int32_t resolution, fineMode;
+};
+
+int32_t callLibrary(const char *path, void *context)
+{
+    const auto *r = static_cast<const Request *>(context);
+    return EAN128(QUVIN_LAYOUT_CODE, r->data, path, r->resolution, r->fineMode);
+}
+
+// The library's EAN128 writes the label, through a temporary that replaces
+// the path once it is complete where a plain writer may do that.
+void Run::make(Label &l)
+{
+    Request request = {l.data(), options_.resolution, options_.fineMode};
+    const std::string path = l.path();
+    // A path that is not UTF-8 is in the ANSI code page, on Windows.
+    l.written = sys::writeReplacing(path, validUtf8(path), callLibrary, &request);
+    l.folderMissing = l.written.code == 201 && sys::isMissing(l.written.error) && !l.folder.empty() &&
+                      !sys::folderExists(l.folder);
 }
 
 // Takes up to CHUNK queued labels of one folder that has fewer than
 // PER_FOLDER jobs at work, in the order of the lines; false when none.
-bool Batch::take(std::vector<Record *> &chunk)
+bool Run::take(std::vector<Label *> &chunk)
 {
     chunk.clear();
     std::string folder;
@@ -444,17 +406,17 @@ bool Batch::take(std::vector<Record *> &chunk)
     const size_t most = std::max<size_t>(1, std::min(CHUNK, queue_.size() / jobs_));
     const bool interrupted = sys::interruption() != 0;
     for (size_t i = 0; i < window && chunk.size() < most;) {
-        Record *r = queue_[i];
+        Label *l = queue_[i];
         // Once interrupted, only the labels before the last one begun.
-        if (interrupted && r->line > maxTaken_)
+        if (interrupted && l->line > maxTaken_)
             break;
-        if (chunk.empty() ? busy_[r->folder] >= PER_FOLDER : r->folder != folder) {
+        if (chunk.empty() ? busy_[l->folder] >= PER_FOLDER : l->folder != folder) {
             ++i;
             continue;
         }
-        folder = r->folder;
-        chunk.push_back(r);
-        maxTaken_ = std::max(maxTaken_, r->line);
+        folder = l->folder;
+        chunk.push_back(l);
+        maxTaken_ = std::max(maxTaken_, l->line);
         queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
         --window;
     }
@@ -463,275 +425,130 @@ bool Batch::take(std::vector<Record *> &chunk)
     return !chunk.empty();
 }
 
-void Batch::work()
+// Interrupted: the labels after the last one begun are dropped (nothing is
+// reported from the first of them on); those before it are still made, so
+// that the labels written are the lines up to one. The lock is held.
+void Run::dropAfterLastBegun()
 {
-    std::vector<Record *> chunk;
-    sys::Held held(lock_);
+    if (queue_.empty() || queue_.back()->line <= maxTaken_)
+        return;
+    while (!queue_.empty() && queue_.back()->line > maxTaken_) {
+        queue_.back()->dropped = true;
+        queue_.back()->done = true;
+        queue_.pop_back();
+    }
+    labelDone_.notify_all();
+    workReady_.notify_all();
+}
+
+void Run::work()
+{
+    std::vector<Label *> chunk;
+    std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-        while (!take(chunk) && (reading_ || !queue_.empty()) && sys::interruption() == 0)
-            workReady_.wait(lock_);
-        if (sys::interruption() != 0 && !queue_.empty() && queue_.back()->line > maxTaken_) {
-            // Interrupted: the labels after the last one begun are dropped
-            // (nothing is reported from the first of them on); those
-            // before it are still made, so that the labels written are
-            // the lines up to one.
-            while (!queue_.empty() && queue_.back()->line > maxTaken_) {
-                queue_.back()->dropped = true;
-                queue_.back()->done = true;
-                queue_.pop_back();
-            }
-            labelDone_.wakeAll();
-            workReady_.wakeAll();
+        while (!take(chunk) && (reading_ || !queue_.empty()) && sys::interruption() == 0) {
+            ++idle_;
+            workReady_.wait(lock);
+            --idle_;
         }
+        if (sys::interruption() != 0)
+            dropAfterLastBegun();
         if (chunk.empty() && !take(chunk)) {
             if (queue_.empty() && (!reading_ || sys::interruption() != 0))
                 return;
             continue;
         }
-        lock_.release();
-        for (Record *r : chunk)
-            make(*r);
-        lock_.acquire();
-        for (Record *r : chunk) {
-            settle(*r);
-            r->done = true;
-        }
+        lock.unlock();
+        for (Label *l : chunk)
+            make(*l);
+        lock.lock();
+        for (Label *l : chunk)
+            l->done = true;
         finished_ += static_cast<long>(chunk.size());
         --busy_[chunk.front()->folder];
         // A job waiting for this folder goes on; at the end, all of them end.
         if (queue_.empty() && !reading_)
-            workReady_.wakeAll();
-        else
-            workReady_.wakeOne();
+            workReady_.notify_all();
+        else if (idle_ > 0 && !queue_.empty())
+            workReady_.notify_one();
         // The reporter is woken when the jobs run short of labels, or at
         // the end of the list, not for every label.
         if (reporterWaits_ && (!reading_ || queue_.size() <= 64 * static_cast<size_t>(jobs_)))
-            labelDone_.wakeAll();
+            labelDone_.notify_all();
     }
 }
 
-void Batch::report(const Record &r)
+/*---- Report ----*/
+
+// Prints the labels that are done, in the order of the lines; waits for the
+// first of them when `wait` is true. Returns how many are still held.
+size_t Run::flush(bool wait)
 {
-    if (r.dropped)
-        stopped_ = true;
+    std::vector<Label> done;
+    long finished;
+    size_t held;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wait && !records_.empty() && !records_.front().done) {
+            reporterWaits_ = true;
+            labelDone_.wait_for(lock, std::chrono::milliseconds(250));
+            reporterWaits_ = false;
+            if (sys::interruption() != 0)
+                sys::wakeThreads();
+        }
+        for (; !records_.empty() && records_.front().done; records_.pop_front())
+            done.push_back(std::move(records_.front()));
+        finished = finished_;
+        held = records_.size();
+    }
+    if (!done.empty())
+        progress_->clear();
+    for (const Label &l : done)
+        report(l);
+    progress_->update(finished);
+    return held;
+}
+
+void Run::report(const Label &l)
+{
+    settle(l);
+    stopped_ = stopped_ || l.dropped;
     if (stopped_)
         return;
-    lastLine_ = r.line;
-    if (!r.note.empty() && !options_.quiet)
-        std::fputs(r.note.c_str(), stderr);
-    if (!r.label) {
+    lastLine_ = l.line;
+    if (!l.note.empty() && !options_.quiet)
+        std::fputs(l.note.c_str(), stderr);
+    if (!l.failure.empty()) {
         ++failed_;
-        std::fprintf(stderr, "%s: %s\n", prefix(r.line).c_str(), r.failure.c_str());
+        std::fprintf(stderr, "%s: %s\n", prefix(l.line).c_str(), l.failure.c_str());
         return;
     }
-    if (r.written.code == 0 && r.written.stage == sys::Stage::LIBRARY) {
+    if (l.writtenWhole()) {
         ++written_;
         return;
     }
     ++failed_;
-    if (r.folderMissing) {
-        const std::string folder = sys::folderOf(r.path());
+    if (l.folderMissing && !single_) {
+        // One line for each missing folder, at the end.
         for (MissingFolder &m : missing_)
-            if (m.folder == folder) {
+            if (m.folder == l.folder) {
                 ++m.lines;
                 return;
             }
-        missing_.push_back({folder, r.path(), r.line, 1, r.written.error});
+        missing_.push_back({l.folder, l.path(), l.line, 1});
         return;
     }
-    std::fprintf(stderr, "%s\n", failureLine(prefix(r.line), "write", r.path(), r.written.code, r.data(),
-                                             r.written).c_str());
+    const char *verb = single_ && l.written.code == RESULT_OPEN_FAILED ? "create" : "write";
+    std::string line = failureLine(prefix(l.line), verb, l.path(), l.written);
+    if (l.folderMissing)
+        line += " (the folder " + escaped(l.folder) + " does not exist; --mkdir creates it)";
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void Batch::flush(bool wait)
+// The lines after the last label: missing folders, a list that could not
+// be read, the summary; the exit status.
+int Run::finish()
 {
-    while (true) {
-        Record *first = nullptr;
-        {
-            sys::Held held(lock_);
-            if (!records_.empty() && !records_.front().done && wait)
-            {
-                reporterWaits_ = true;
-                labelDone_.wait(lock_, 250);
-                reporterWaits_ = false;
-                if (sys::interruption() != 0)
-                    sys::wakeThreads();
-            }
-            if (!records_.empty() && records_.front().done)
-                first = &records_.front();
-        }
-        if (first == nullptr) {
-            long finished;
-            {
-                sys::Held held(lock_);
-                finished = finished_;
-            }
-            progress_->update(finished);
-            return;
-        }
-        progress_->clear();
-        report(*first);
-        sys::Held held(lock_);
-        records_.pop_front();
-    }
-}
-
-// Queues `r` to be made or reported; false once the batch is interrupted.
-bool Batch::add(Record &&r)
-{
-    if (!(r.label && r.failure.empty()))
-        r.label = false;
-    const bool isLabel = r.label && !r.refused;
-    if (!isLabel)
-        r.done = true;
-    Record *added;
-    {
-        sys::Held held(lock_);
-        records_.push_back(std::move(r));
-        added = &records_.back();
-        if (!isLabel)
-            ++finished_;
-        else if (jobs_ > 1) {
-            queue_.push_back(added);
-            workReady_.wakeOne();
-        }
-    }
-    if (isLabel && jobs_ == 1) {
-        make(*added);
-        sys::Held held(lock_);
-        settle(*added);
-        added->done = true;
-        ++finished_;
-    }
-    flush(false);
-    // Keep enough labels read ahead that no job waits for the next, and
-    // not so many that a long list fills the memory.
-    while (sys::interruption() == 0) {
-        {
-            sys::Held held(lock_);
-            if (records_.size() < 256 * static_cast<size_t>(jobs_))
-                break;
-        }
-        flush(true);
-    }
-    return sys::interruption() == 0;
-}
-
-void Batch::readAll(int fd)
-{
-    ListReader reader(fd);
-    std::string line;
-    long number = 0;
-    while (sys::interruption() == 0 && reader.next(line)) {
-        ++number;
-        Record r;
-        r.line = number;
-        std::string why;
-        const LineKind kind = splitLine(line, r.pathAt, why);
-        if (kind == LineKind::SKIPPED)
-            continue;
-        r.text = std::move(line);
-        line = std::string();
-        if (reader.badUtf16()) {
-            r.failure = "the line is not valid UTF-16";
-        } else if (kind == LineKind::MALFORMED) {
-            r.failure = why;
-        } else {
-            r.label = true;
-            const std::string path = r.path();
-            r.utf8 = validUtf8(path);
-            const std::string folder = sys::folderOf(path);
-            r.folder = folder;
-            // Folders are made here, as the lines are read, so that which
-            // lines name one file is known before any job starts.
-            const int32_t refused = argumentCode(r.data(), options_.resolution);
-            if (refused != 0) {
-                // Refused by the rules of the arguments: nothing is made or claimed.
-                r.refused = true;
-                r.written.code = refused;
-            } else if (options_.makeFolders && !sys::makeFolders(folder, r.utf8)) {
-                r.failure = "cannot create the folder " + escaped(folder) + " for " + escaped(path) + ": " +
-                            sys::reason(sys::lastError());
-            } else if (isDescriptorName(path)) {
-                // Standard output and the other descriptors take any number of labels.
-            } else if (namesTheList(r.keys = sys::entryKeys(path, r.utf8, &folderKeys_))) {
-                r.failure = escaped(path) + " is the list itself: not overwritten";
-                r.keys.clear();
-            } else {
-                const long earlier = claimedBy(r.keys);
-                if (earlier != 0) {
-                    r.failure = escaped(path) + " is the file of line " + std::to_string(earlier) +
-                                " already: not written twice";
-                    r.keys.clear();
-                }
-                sys::Held held(lock_);
-                for (const std::string &key : r.keys)
-                    paths_[key] = {number, Outcome::PENDING};
-            }
-            if (r.failure.empty() && !formatNoted_ && namesAnotherFormat(path)) {
-                formatNoted_ = true;
-                r.note = "quvin: note: " + prefix(number) + ": " + escaped(path) +
-                         " gets a BMP image whatever its name says (noted once for the list)\n";
-            }
-        }
-        if (!add(std::move(r)))
-            break;
-    }
-    if (reader.failed())
-        readError_ = sys::lastError();
-    readFailed_ = reader.failed();
-    // A read that ended because of an interruption is no read error.
-    if (sys::interruption() != 0)
-        readFailed_ = false;
-}
-
-void Batch::readAndReport(int fd)
-{
-    readAll(fd);
-    {
-        sys::Held held(lock_);
-        reading_ = false;
-        workReady_.wakeAll();
-    }
-    while (true) {
-        {
-            sys::Held held(lock_);
-            if (records_.empty())
-                break;
-        }
-        flush(true);
-    }
-}
-
-int Batch::run(int fd, bool standardInput)
-{
-    // The list as a path, and standard input by what it is (a file, or not).
-    if (standardInput)
-        listKey_ = sys::listKey(fd, "-", true);
-    else
-        listEntry_ = sys::entryKey(options_.list, validUtf8(options_.list), nullptr);
-    const bool terminal = !options_.quiet && sys::isTerminal(2);
-    Progress progress(terminal, terminal && sys::isRegularFile(fd) ? countLines(fd) : -1);
-    progress_ = &progress;
-    if (!options_.quiet)
-        std::fputs(optionNotes(options_.resolution, options_.fineMode).c_str(), stderr);
-
-    struct Reading {
-        Batch *batch;
-        int fd;
-        static void run(void *r) { static_cast<Reading *>(r)->batch->readAndReport(static_cast<Reading *>(r)->fd); }
-    } reading = {this, fd};
-    if (jobs_ > 1) {
-        // The jobs make the labels while this thread reads the list and reports.
-        if (!sys::runThreads(jobs_, workOn, this, Reading::run, &reading)) {
-            message("cannot start %u jobs: %s", jobs_, sys::reason(sys::lastError()).c_str());
-            return 2;
-        }
-    } else {
-        Reading::run(&reading);
-    }
-    progress.clear();
-
     for (const MissingFolder &m : missing_)
         std::fprintf(stderr, "%s: the folder %s does not exist: %ld line%s not written, the first %s (error 201: %s; "
                      "--mkdir creates missing folders)\n",
@@ -741,7 +558,7 @@ int Batch::run(int fd, bool standardInput)
         message("cannot read %s: %s", listName_ == "(standard input)" ? "standard input" : listName_.c_str(),
                 sys::reason(readError_).c_str());
     const int signal = sys::interruption();
-    if (!options_.quiet) {
+    if (!options_.quiet && !single_) {
         if (signal != 0)
             std::fprintf(stderr, "%ld written, %ld failed, interrupted at line %ld\n", written_, failed_, lastLine_);
         else
@@ -750,19 +567,59 @@ int Batch::run(int fd, bool standardInput)
     return signal != 0 ? 128 + signal : readFailed_ ? 2 : failed_ > 0 ? 1 : 0;
 }
 
+// Reads, plans and makes the labels of the list open as `fd` (-1: the
+// command line's one label), reporting them as they are done.
+int Run::run(int fd)
+{
+    // The list as a path, and standard input by what it is (a file, or not).
+    if (!single_ && std::strcmp(options_.list, "-") == 0)
+        listKey_ = sys::standardInputKey(fd);
+    else if (!single_)
+        listEntry_ = sys::entryKey(options_.list, nullptr);
+    const bool terminal = !single_ && !options_.quiet && sys::isTerminal(2);
+    Progress progress(terminal, terminal && sys::isRegularFile(fd) ? countLines(fd) : -1);
+    progress_ = &progress;
+    if (!options_.quiet)
+        std::fputs(optionNotes(options_.resolution, options_.fineMode).c_str(), stderr);
+    // The jobs make the labels while this thread reads the list and reports.
+    sys::Jobs jobs(jobs_ > 1 ? jobs_ : 0, [this] { work(); });
+    if (jobs_ > 1 && jobs.started() == 0) {
+        message("cannot start %u jobs: %s", jobs_, jobs.failure().c_str());
+        return 2;
+    }
+    if (fd < 0) {
+        readAll(nullptr);
+    } else {
+        ListReader reader(fd);
+        readAll(&reader);
+    }
+    publish();
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        reading_ = false;
+        workReady_.notify_all();
+    }
+    while (flush(true) > 0) {
+    }
+    jobs.join();
+    progress.clear();
+    return finish();
+}
+
 }  // namespace
 
-int runBatch(const Options &o)
+int runLabels(const Options &o)
 {
+    if (o.list == nullptr)
+        return Run(o, "").run(-1);
     const bool standardInput = std::strcmp(o.list, "-") == 0;
-    const int fd = sys::openList(o.list, validUtf8(o.list));
+    const int fd = sys::openList(o.list);
     if (fd < 0) {
         message("cannot read %s: %s", standardInput ? "standard input" : escaped(o.list).c_str(),
                 sys::reason(sys::lastError()).c_str());
         return 2;
     }
-    Batch batch(o, standardInput ? "(standard input)" : escaped(o.list));
-    const int status = batch.run(fd, standardInput);
+    const int status = Run(o, standardInput ? "(standard input)" : escaped(o.list)).run(fd);
     if (!standardInput)
         sys::closeList(fd);
     return status;

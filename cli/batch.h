@@ -1,46 +1,12 @@
 // SPDX-License-Identifier: MIT
-// --batch: the list read line by line (UTF-8 or UTF-16, any line end), the
-// labels made by one or more jobs, failures reported in the order of the
-// lines, the progress line and the summary.
+// The labels of a run: the command line's one label or every line of
+// --batch LIST, read, planned (what fails before anything is written: a
+// line that is no label, refused arguments, the list itself, one file
+// named twice, a folder that cannot be made), made by one job or more and
+// reported in the order of the lines.
 #pragma once
 
 #include "options.h"
 
-#include <string>
-
-// One line of the list at a time, without its line end, from a descriptor:
-// LF, CRLF and CR alone end a line; a UTF-8 byte order mark is skipped and
-// a list that starts with a UTF-16 one (either order) is read as UTF-16 and
-// given as UTF-8. A line may hold any bytes, NUL included.
-class ListReader {
-public:
-    explicit ListReader(int fd) : fd_(fd) {}
-    ListReader(const ListReader &) = delete;
-    ListReader &operator=(const ListReader &) = delete;
-
-    // False at the end, on a read error (failed() is true) or when
-    // interrupted.
-    bool next(std::string &line);
-    bool failed() const { return failed_; }
-    // Whether the last line held UTF-16 that is not valid.
-    bool badUtf16() const { return badUtf16_; }
-
-private:
-    enum class Encoding { UNKNOWN, UTF8, UTF16LE, UTF16BE };
-    bool fill();
-    // The next byte of the list as UTF-8; false at the end.
-    bool nextByte(char &c);
-    bool nextUnit(unsigned &unit);
-    void putCodePoint(unsigned code);
-
-    int fd_;
-    Encoding encoding_ = Encoding::UNKNOWN;
-    unsigned char buffer_[65536];
-    size_t at_ = 0, size_ = 0;
-    bool end_ = false, failed_ = false, badUtf16_ = false, afterCr_ = false;
-    char decoded_[4];
-    size_t decodedAt_ = 0, decodedSize_ = 0;
-};
-
-// Runs --batch; returns the exit status.
-int runBatch(const Options &options);
+// Makes the labels `options` ask for; returns the exit status.
+int runLabels(const Options &options);

@@ -1,17 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "label.h"
 
-#include "quvin.h"
-
 #include <cstdlib>
 
 namespace {
-
-int32_t callLibrary(const char *path, void *context)
-{
-    const auto *r = static_cast<const LabelRequest *>(context);
-    return EAN128(QUVIN_LAYOUT_CODE, r->data, path, r->resolution, r->fineMode);
-}
 
 unsigned long littleEndian32(const char *b, size_t size, size_t at)
 {
@@ -31,9 +23,4 @@ int32_t codeForWritten(const char *label, size_t size, size_t written)
         return 202;
     const size_t stride = (size - header) / static_cast<size_t>(height);
     return written < header + 25 * stride ? 203 : 204;
-}
-
-sys::Written writeLabel(const LabelRequest &request)
-{
-    return sys::writeReplacing(request.path, request.utf8, callLibrary, const_cast<LabelRequest *>(&request));
 }

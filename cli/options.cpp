@@ -32,7 +32,7 @@ const char HELP[] =
     "                   of the line; empty lines and lines starting with # are\n"
     "                   skipped. Failed lines are reported and the batch goes on.\n"
     "  --jobs N         with --batch: make N labels at a time (default 1;\n"
-    "                   0 as many as pay off, at most 4); at most 2 work in\n"
+    "                   0 as many as pay off, at most 8); at most 4 work in\n"
     "                   one folder, as more only wait for each other there\n"
     "  --mkdir          create the missing folders of each path\n"
     "  --quiet          print failures only: no summary, progress or notes\n"
@@ -97,6 +97,67 @@ bool parseInt32(const char *option, const char *text, long long low, long long h
 
 }  // namespace
 
+namespace {
+
+// Takes the value of --batch, --jobs, --resolution or --fine-mode.
+bool takeValue(const std::string &name, const char *value, Options &options)
+{
+    if (name == "--batch") {
+        if (*value == '\0') {
+            usageError("option '--batch' needs a file name, or - for standard input");
+            return false;
+        }
+        options.list = value;
+        return true;
+    }
+    int32_t number = 0;
+    const bool jobs = name == "--jobs";
+    if (!parseInt32(name.c_str(), value, jobs ? 0 : INT32_MIN, jobs ? 1024 : INT32_MAX, number))
+        return false;
+    if (jobs) {
+        options.jobs = number;
+        options.jobsGiven = true;
+    } else {
+        (name == "--resolution" ? options.resolution : options.fineMode) = number;
+    }
+    return true;
+}
+
+// The option at argv[i] (its value may be the next argument, which `i`
+// then passes): RUN to go on, or what to end with.
+Parsed takeOption(int argc, char **argv, int &i, Options &options)
+{
+    const char *arg = argv[i];
+    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)
+        return printAndExit("help", std::string(USAGE) + HELP);
+    if (std::strcmp(arg, "--version") == 0)
+        return printAndExit("version", "quvin " QUVIN_VERSION_STRING "\n");
+    if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "--mkdir") == 0) {
+        (arg[2] == 'q' ? options.quiet : options.makeFolders) = true;
+        return Parsed::RUN;
+    }
+    // --name VALUE or --name=VALUE
+    const char *equals = std::strchr(arg, '=');
+    const std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
+    if (name != "--resolution" && name != "--fine-mode" && name != "--batch" && name != "--jobs") {
+        if (equals != nullptr && (name == "--help" || name == "--version" || name == "--quiet" || name == "--mkdir"))
+            usageError("option '%s' takes no value", name.c_str());
+        else
+            usageError("unknown option '%s'", escaped(arg).c_str());
+        return Parsed::USAGE_ERROR;
+    }
+    const char *value = equals != nullptr ? equals + 1 : nullptr;
+    if (value == nullptr && i + 1 == argc) {
+        usageError("option '%s' needs a value", name.c_str());
+        return Parsed::USAGE_ERROR;
+    }
+    if (value == nullptr)
+        value = argv[++i];
+    return takeValue(name, value, options) ? Parsed::RUN : Parsed::USAGE_ERROR;
+}
+
+}  // namespace
+
 Parsed parseArguments(int argc, char **argv, Options &options)
 {
     const char *positional[2] = {nullptr, nullptr};
@@ -104,69 +165,17 @@ Parsed parseArguments(int argc, char **argv, Options &options)
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
-        const bool isOption = !optionsEnded && arg[0] == '-' && arg[1] != '\0';
-        if (!isOption) {
-            if (positionals == 2) {
-                usageError("unexpected argument '%s'", escaped(arg).c_str());
-                return Parsed::USAGE_ERROR;
-            }
-            positional[positionals++] = arg;
-            continue;
-        }
-        if (std::strcmp(arg, "--") == 0) {
+        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
-            continue;
-        }
-        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)
-            return printAndExit("help", std::string(USAGE) + HELP);
-        if (std::strcmp(arg, "--version") == 0)
-            return printAndExit("version", "quvin " QUVIN_VERSION_STRING "\n");
-        if (std::strcmp(arg, "--quiet") == 0) {
-            options.quiet = true;
-            continue;
-        }
-        if (std::strcmp(arg, "--mkdir") == 0) {
-            options.makeFolders = true;
-            continue;
-        }
-        // --name VALUE or --name=VALUE
-        const char *equals = std::strchr(arg, '=');
-        const std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
-        const bool takesValue =
-            name == "--resolution" || name == "--fine-mode" || name == "--batch" || name == "--jobs";
-        if (!takesValue) {
-            if (equals != nullptr &&
-                (name == "--help" || name == "--version" || name == "--quiet" || name == "--mkdir"))
-                usageError("option '%s' takes no value", name.c_str());
-            else
-                usageError("unknown option '%s'", escaped(arg).c_str());
+        } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+            const Parsed parsed = takeOption(argc, argv, i, options);
+            if (parsed != Parsed::RUN)
+                return parsed;
+        } else if (positionals == 2) {
+            usageError("unexpected argument '%s'", escaped(arg).c_str());
             return Parsed::USAGE_ERROR;
-        }
-        const char *value = equals != nullptr ? equals + 1 : nullptr;
-        if (value == nullptr) {
-            if (i + 1 == argc) {
-                usageError("option '%s' needs a value", name.c_str());
-                return Parsed::USAGE_ERROR;
-            }
-            value = argv[++i];
-        }
-        if (name == "--batch") {
-            if (*value == '\0') {
-                usageError("option '--batch' needs a file name, or - for standard input");
-                return Parsed::USAGE_ERROR;
-            }
-            options.list = value;
-            continue;
-        }
-        int32_t number = 0;
-        const bool jobs = name == "--jobs";
-        if (!parseInt32(name.c_str(), value, jobs ? 0 : INT32_MIN, jobs ? 1024 : INT32_MAX, number))
-            return Parsed::USAGE_ERROR;
-        if (jobs) {
-            options.jobs = number;
-            options.jobsGiven = true;
         } else {
-            (name == "--resolution" ? options.resolution : options.fineMode) = number;
+            positional[positionals++] = arg;
         }
     }
     if (options.list != nullptr) {

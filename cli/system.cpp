@@ -2,11 +2,14 @@
 // The platform calls of the command: POSIX first, then Windows.
 #include "system.h"
 
+#include "list.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <new>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -20,9 +23,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +57,16 @@ std::string folderOf(const std::string &path)
     while (cut > 1 && isSeparator(path[cut - 2]))
         --cut;
     return path.substr(0, cut > 1 ? cut - 1 : 1);
+}
+
+bool makeFolders(const std::string &folder)
+{
+    if (folderExists(folder))
+        return true;
+    const std::string above = folderOf(folder);
+    if (!above.empty() && above != folder && !makeFolders(above))
+        return false;
+    return makeFolder(folder);
 }
 
 int interruption() { return interrupted.load(); }
@@ -94,7 +105,7 @@ void catchInterruptions()
         ::sigaction(s, &action, nullptr);
 }
 
-int openList(const std::string &path, bool)
+int openList(const std::string &path)
 {
     if (path == "-") {
         if (!closedAtStartup(0))
@@ -171,13 +182,13 @@ std::string nameKey(const std::string &path, FolderKeys *cache)
 
 }  // namespace
 
-std::string entryKey(const std::string &path, bool, FolderKeys *cache)
+std::string entryKey(const std::string &path, FolderKeys *cache)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache);
 }
 
-std::vector<std::string> entryKeys(const std::string &path, bool, FolderKeys *cache)
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache)
 {
     std::vector<std::string> keys;
     std::string key = nameKey(path, cache);
@@ -189,33 +200,22 @@ std::vector<std::string> entryKeys(const std::string &path, bool, FolderKeys *ca
     return keys;
 }
 
-std::string listKey(int fd, const std::string &path, bool utf8)
+std::string standardInputKey(int fd)
 {
-    // Standard input has no name; a file's name gives the key.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return "";
-    (void)path;
-    (void)utf8;
-    return "file " + idOf(st);
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? "file " + idOf(st) : "";
 }
 
-
-bool folderExists(const std::string &folder, bool)
+bool folderExists(const std::string &folder)
 {
     struct stat st;
     return folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-bool makeFolders(const std::string &folder, bool utf8)
+bool makeFolder(const std::string &folder)
 {
-    if (folderExists(folder, utf8))
-        return true;
-    const std::string above = folderOf(folder);
-    if (!above.empty() && above != folder && !makeFolders(above, utf8))
-        return false;
     if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST)
-        return folderExists(folder, utf8) || (errno = ENOTDIR, false);
+        return folderExists(folder) || (errno = ENOTDIR, false);
     return false;
 }
 
@@ -226,20 +226,8 @@ unsigned processors()
 }
 
 namespace {
-struct ThreadStart {
-    void (*work)(void *);
-    void *context;
-};
-extern "C" void *threadMain(void *start)
-{
-    const ThreadStart *s = static_cast<const ThreadStart *>(start);
-    s->work(s->context);
-    return nullptr;
-}
-}  // namespace
-
-namespace {
 // The jobs running now, and the signal that ends their waits.
+std::mutex jobsLock;
 std::vector<pthread_t> jobs;
 const int WAKE = SIGUSR1;
 extern "C" void onWake(int) {}
@@ -247,70 +235,44 @@ extern "C" void onWake(int) {}
 
 void wakeThreads()
 {
+    std::lock_guard<std::mutex> hold(jobsLock);
     for (const pthread_t t : jobs)
         ::pthread_kill(t, WAKE);
 }
 
-bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other)
-{
-    // A job waiting for a file (a FIFO's reader) is woken by WAKE, which
-    // has a handler without SA_RESTART: its open fails with EINTR.
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onWake;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(WAKE, &action, nullptr);
-    // The new threads start with the interruptions blocked, so that they
-    // reach the thread that reads the list and waits for the labels.
-    sigset_t blocked, before;
-    sigemptyset(&blocked);
-    for (const int s : INTERRUPTIONS)
-        sigaddset(&blocked, s);
-    ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
-    ThreadStart start = {work, context};
-    pthread_t threads[1024];
-    unsigned started = 0;
-    while (started < count && started < 1024 &&
-           ::pthread_create(&threads[started], nullptr, threadMain, &start) == 0)
-        ++started;
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    jobs.assign(threads, threads + started);
-    // Fewer threads than asked for still do the work.
-    if (started > 0)
-        meanwhile(other);
-    for (unsigned i = 0; i < started; ++i)
-        ::pthread_join(threads[i], nullptr);
-    jobs.clear();
-    return started > 0;
-}
-
-static_assert(sizeof(pthread_mutex_t) <= 64 && sizeof(pthread_cond_t) <= 64, "storage for a lock");
-
-Lock::Lock() { new (storage_) pthread_mutex_t(PTHREAD_MUTEX_INITIALIZER); }
-Lock::~Lock() { ::pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t *>(storage_)); }
-void Lock::acquire() { ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t *>(storage_)); }
-void Lock::release() { ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t *>(storage_)); }
-
-Condition::Condition() { new (storage_) pthread_cond_t(PTHREAD_COND_INITIALIZER); }
-Condition::~Condition() { ::pthread_cond_destroy(reinterpret_cast<pthread_cond_t *>(storage_)); }
-void Condition::wait(Lock &lock, int milliseconds)
-{
-    auto *c = reinterpret_cast<pthread_cond_t *>(storage_);
-    auto *m = reinterpret_cast<pthread_mutex_t *>(lock.storage_);
-    if (milliseconds < 0) {
-        ::pthread_cond_wait(c, m);
-        return;
+// The threads of Jobs start with the interruptions blocked; a job waiting
+// for a file (a FIFO's reader) is woken by WAKE, whose handler has no
+// SA_RESTART: its open fails with EINTR.
+class JobSignals {
+public:
+    JobSignals()
+    {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = onWake;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(WAKE, &action, nullptr);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int s : INTERRUPTIONS)
+            sigaddset(&blocked, s);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &before_);
     }
-    struct timeval now;
-    ::gettimeofday(&now, nullptr);
-    long long nanoseconds = static_cast<long long>(now.tv_usec) * 1000 + static_cast<long long>(milliseconds) * 1000000;
-    struct timespec until;
-    until.tv_sec = now.tv_sec + static_cast<time_t>(nanoseconds / 1000000000);
-    until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
-    ::pthread_cond_timedwait(c, m, &until);
-}
-void Condition::wakeOne() { ::pthread_cond_signal(reinterpret_cast<pthread_cond_t *>(storage_)); }
-void Condition::wakeAll() { ::pthread_cond_broadcast(reinterpret_cast<pthread_cond_t *>(storage_)); }
+    ~JobSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    static void add(std::thread &t)
+    {
+        std::lock_guard<std::mutex> hold(jobsLock);
+        jobs.push_back(t.native_handle());
+    }
+    static void clear()
+    {
+        std::lock_guard<std::mutex> hold(jobsLock);
+        jobs.clear();
+    }
+
+private:
+    sigset_t before_;
+};
 
 #else
 /*==== Windows ====*/
@@ -338,6 +300,10 @@ std::wstring wide(const std::string &text, bool utf8)
         MultiByteToWideChar(page, 0, text.data(), static_cast<int>(text.size()), &result[0], n);
     return result;
 }
+
+// A path as the system reads it: UTF-8 when it is valid UTF-8, else the
+// ANSI code page.
+std::wstring wide(const std::string &text) { return wide(text, validUtf8(text)); }
 
 namespace {
 
@@ -390,7 +356,7 @@ void prepareProcess(int &argc, char **&argv)
 
 void catchInterruptions() { SetConsoleCtrlHandler(onControl, TRUE); }
 
-int openList(const std::string &path, bool utf8)
+int openList(const std::string &path)
 {
     if (path == "-") {
         if (_get_osfhandle(0) == -1) {
@@ -399,7 +365,7 @@ int openList(const std::string &path, bool utf8)
         }
         return 0;
     }
-    const int fd = _wopen(wide(path, utf8).c_str(), _O_RDONLY | _O_BINARY);
+    const int fd = _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
     if (fd < 0)
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == EACCES ? ERROR_ACCESS_DENIED : GetLastError());
     return fd;
@@ -443,36 +409,27 @@ std::string fullKey(const std::wstring &path)
 }
 }  // namespace
 
-std::string entryKey(const std::string &path, bool utf8, FolderKeys *) { return fullKey(wide(path, utf8)); }
+std::string entryKey(const std::string &path, FolderKeys *) { return fullKey(wide(path)); }
 
-std::vector<std::string> entryKeys(const std::string &path, bool utf8, FolderKeys *)
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys *)
 {
-    std::string key = fullKey(wide(path, utf8));
+    std::string key = fullKey(wide(path));
     return key.empty() ? std::vector<std::string>() : std::vector<std::string>{key};
 }
 
-std::string listKey(int fd, const std::string &path, bool utf8)
-{
-    return path == "-" || !isRegularFile(fd) ? "" : fullKey(wide(path, utf8));
-}
+std::string standardInputKey(int) { return ""; }
 
-
-bool folderExists(const std::string &folder, bool utf8)
+bool folderExists(const std::string &folder)
 {
     if (folder.empty())
         return true;
-    const DWORD attributes = GetFileAttributesW(wide(folder, utf8).c_str());
+    const DWORD attributes = GetFileAttributesW(wide(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool makeFolders(const std::string &folder, bool utf8)
+bool makeFolder(const std::string &folder)
 {
-    if (folderExists(folder, utf8))
-        return true;
-    const std::string above = folderOf(folder);
-    if (!above.empty() && above != folder && !makeFolders(above, utf8))
-        return false;
-    return CreateDirectoryW(wide(folder, utf8).c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+    return CreateDirectoryW(wide(folder).c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 unsigned processors()
@@ -482,58 +439,39 @@ unsigned processors()
     return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
-namespace {
-struct ThreadStart {
-    void (*work)(void *);
-    void *context;
-};
-DWORD WINAPI threadMain(void *start)
-{
-    const ThreadStart *s = static_cast<const ThreadStart *>(start);
-    s->work(s->context);
-    return 0;
-}
-}  // namespace
-
 void wakeThreads() {}
 
-bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other)
-{
-    ThreadStart start = {work, context};
-    HANDLE threads[1024];
-    unsigned started = 0;
-    while (started < count && started < 1024) {
-        threads[started] = CreateThread(nullptr, 0, threadMain, &start, 0, nullptr);
-        if (threads[started] == nullptr)
-            break;
-        ++started;
-    }
-    // Fewer threads than asked for still do the work.
-    if (started > 0)
-        meanwhile(other);
-    for (unsigned i = 0; i < started; ++i) {
-        WaitForSingleObject(threads[i], INFINITE);
-        CloseHandle(threads[i]);
-    }
-    return started > 0;
-}
-
-Lock::Lock() { InitializeSRWLock(reinterpret_cast<SRWLOCK *>(storage_)); }
-Lock::~Lock() {}
-void Lock::acquire() { AcquireSRWLockExclusive(reinterpret_cast<SRWLOCK *>(storage_)); }
-void Lock::release() { ReleaseSRWLockExclusive(reinterpret_cast<SRWLOCK *>(storage_)); }
-
-Condition::Condition() { InitializeConditionVariable(reinterpret_cast<CONDITION_VARIABLE *>(storage_)); }
-Condition::~Condition() {}
-void Condition::wait(Lock &lock, int milliseconds)
-{
-    SleepConditionVariableSRW(reinterpret_cast<CONDITION_VARIABLE *>(storage_),
-                              reinterpret_cast<SRWLOCK *>(lock.storage_),
-                              milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds), 0);
-}
-void Condition::wakeOne() { WakeConditionVariable(reinterpret_cast<CONDITION_VARIABLE *>(storage_)); }
-void Condition::wakeAll() { WakeAllConditionVariable(reinterpret_cast<CONDITION_VARIABLE *>(storage_)); }
+// Console events reach a thread of their own: nothing to block or wake.
+struct JobSignals {
+    JobSignals() {}
+    static void add(std::thread &) {}
+    static void clear() {}
+};
 
 #endif
+
+Jobs::Jobs(unsigned count, const std::function<void()> &work)
+{
+    if (count == 0)
+        return;
+    const JobSignals blocked;  // while the threads start
+    try {
+        while (threads_.size() < count) {
+            threads_.emplace_back(work);
+            JobSignals::add(threads_.back());
+        }
+    } catch (const std::system_error &e) {
+        // Fewer threads than asked for still do the work.
+        failure_ = e.what();
+    }
+}
+
+void Jobs::join()
+{
+    for (std::thread &t : threads_)
+        t.join();
+    threads_.clear();
+    JobSignals::clear();
+}
 
 }  // namespace sys

@@ -3,15 +3,17 @@
 // between POSIX and Windows is behind these few functions, so the rest of the
 // command has no platform forks.
 //
-// Paths are bytes as the user gave them. On Windows they are UTF-8 when
-// `utf8` is true (the arguments, and a list that is valid UTF-8) and in the
-// ANSI code page otherwise; they reach the file system through the
-// wide-character calls.
+// Paths are bytes as the user gave them. On Windows they are read as UTF-8
+// when they are valid UTF-8 (the arguments always are) and in the ANSI code
+// page otherwise, and reach the file system through the wide-character
+// calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -53,7 +55,7 @@ std::string temporaryName();
 
 // ---- Reading the list ----
 // The list opened for reading ("-" is standard input); -1 and lastError().
-int openList(const std::string &path, bool utf8);
+int openList(const std::string &path);
 // Up to `size` bytes; 0 at the end; -1 on an error, or when interrupted.
 long readSome(int fd, void *buffer, size_t size);
 void closeList(int fd);
@@ -67,21 +69,24 @@ bool seek(int fd, long long at);
 // with one key name one file. "" when the path cannot be resolved. `cache`,
 // when given, keeps the keys of the folders seen, for a long list.
 using FolderKeys = std::unordered_map<std::string, std::string>;
-std::string entryKey(const std::string &path, bool utf8, FolderKeys *cache);
+std::string entryKey(const std::string &path, FolderKeys *cache);
 // The keys of every way `path` can name one file: its folder's key with its
 // name, and the file's own key when it exists (a link, a second link).
-std::vector<std::string> entryKeys(const std::string &path, bool utf8, FolderKeys *cache);
-// The key of the open list, to find a line that names the list itself;
-// "" when it is not a file.
-std::string listKey(int fd, const std::string &path, bool utf8);
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache);
+// The key of standard input when it is a file, to find a line that names
+// the list itself; "" when it is not a file (or on Windows, where a list
+// file is found by its name).
+std::string standardInputKey(int fd);
 
 // ---- Writing a label ----
 // The folder part of `path` ("" when the path has none).
 std::string folderOf(const std::string &path);
-bool folderExists(const std::string &folder, bool utf8);
+bool folderExists(const std::string &folder);
 // Creates `folder` and the folders above it that are missing; false and
 // lastError() when one cannot be made.
-bool makeFolders(const std::string &folder, bool utf8);
+bool makeFolders(const std::string &folder);
+// Creates the one folder `folder`; true when it is a folder now.
+bool makeFolder(const std::string &folder);
 
 // Writes the label that `write(path)` renders (it returns the library's
 // result code) to `path` as a plain writer may: a descriptor the command
@@ -100,56 +105,29 @@ struct Written {
 using LabelWriter = int32_t (*)(const char *path, void *context);
 Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, void *context);
 
-// ---- Threads ----
+// ---- Jobs ----
 unsigned processors();
-// Runs `work(context)` on `count` new threads and `meanwhile(other)` on the
-// calling thread, then waits for the threads; they leave the interruption
-// signals to the calling thread. False (and nothing run) when the threads
-// cannot be started.
-bool runThreads(unsigned count, void (*work)(void *), void *context, void (*meanwhile)(void *), void *other);
-// Wakes the threads of runThreads that wait for a file (POSIX: the wait
-// fails with EINTR), once an interruption came.
+// `count` threads running `work`, started with the interruption signals
+// blocked so that these reach the thread that reads the list and reports;
+// fewer when the system refuses more. Joined by join() or at the latest
+// when it goes.
+class Jobs {
+public:
+    Jobs(unsigned count, const std::function<void()> &work);
+    ~Jobs() { join(); }
+    Jobs(const Jobs &) = delete;
+    Jobs &operator=(const Jobs &) = delete;
+    size_t started() const { return threads_.size(); }
+    // Why no thread could be started.
+    const std::string &failure() const { return failure_; }
+    void join();
+
+private:
+    std::vector<std::thread> threads_;
+    std::string failure_;
+};
+// Wakes the jobs that wait for a file (POSIX: the wait fails with EINTR),
+// once an interruption came.
 void wakeThreads();
-
-class Lock {
-public:
-    Lock();
-    ~Lock();
-    Lock(const Lock &) = delete;
-    Lock &operator=(const Lock &) = delete;
-    void acquire();
-    void release();
-
-private:
-    friend class Condition;
-    alignas(16) unsigned char storage_[64];
-};
-
-class Condition {
-public:
-    Condition();
-    ~Condition();
-    Condition(const Condition &) = delete;
-    Condition &operator=(const Condition &) = delete;
-    // Waits for a signal, `milliseconds` at most (< 0: without a limit).
-    void wait(Lock &lock, int milliseconds = -1);
-    void wakeOne();
-    void wakeAll();
-
-private:
-    alignas(16) unsigned char storage_[64];
-};
-
-// Holds a Lock for a scope.
-class Held {
-public:
-    explicit Held(Lock &lock) : lock_(lock) { lock_.acquire(); }
-    ~Held() { lock_.release(); }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-
-private:
-    Lock &lock_;
-};
 
 }  // namespace sys

@@ -184,6 +184,19 @@ inline std::string shown(std::string_view text)
     return out;
 }
 
+// Throws the argument error EAN128 returns for a resolution it does not take.
+inline void check_resolution(int resolution)
+{
+    const std::int32_t accepted[] = QUVIN_RESOLUTIONS;
+    for (const std::int32_t r : accepted)
+        if (r == resolution)
+            return;
+    std::string list;
+    for (int i = 0; i < QUVIN_RESOLUTION_COUNT; ++i)
+        list += (i == 0 ? "" : i + 1 == QUVIN_RESOLUTION_COUNT ? " or " : ", ") + std::to_string(accepted[i]);
+    throw refused(RESULT_BAD_ARGUMENT, "resolution " + std::to_string(resolution) + refusal_text::resolution + list);
+}
+
 // Throws the argument error EAN128 would return for these arguments, naming
 // the first of: a NUL, the length of the data, the resolution, the first
 // pair that is not two digits.
@@ -207,15 +220,7 @@ inline void check(std::string_view data, std::string_view path, int resolution)
         throw refused(RESULT_BAD_ARGUMENT, "DATA is " + std::to_string(n) + length +
                                                std::to_string(QUVIN_DATA_LENGTH) + (whole ? pasted : ""));
     }
-    const std::int32_t accepted[] = QUVIN_RESOLUTIONS;
-    bool known = false;
-    std::string list;
-    for (int i = 0; i < QUVIN_RESOLUTION_COUNT; ++i) {
-        known = known || accepted[i] == resolution;
-        list += (i == 0 ? "" : i + 1 == QUVIN_RESOLUTION_COUNT ? " or " : ", ") + std::to_string(accepted[i]);
-    }
-    if (!known)
-        throw refused(RESULT_BAD_ARGUMENT, "resolution " + std::to_string(resolution) + refusal_text::resolution + list);
+    check_resolution(resolution);
     for (std::size_t i = 0; i + 1 < QUVIN_DATA_LENGTH; i += 2)
         if (!digit(data[i]) || !digit(data[i + 1]))
             throw refused(RESULT_BAD_DATA, "characters " + std::to_string(i + 1) + " and " + std::to_string(i + 2) +

@@ -579,6 +579,16 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
         EXPECT_EQ(readFile(scratch.path("again.bmp")), singleRunFile(scratch, EXAMPLE, {}));
         EXPECT_EQ(readFile(scratch.path("same.bmp")), singleRunFile(scratch, EXAMPLE, {}));
     }
+    // A line whose label did not reach its file leaves the file to a later line.
+    ASSERT_EQ(::symlink("/dev/full", scratch.path("full.bmp").c_str()), 0);
+    writeFile(scratch.path("full.txt"), EXAMPLE + " full.bmp\n" + EXAMPLE + " ./full.bmp\n");
+    const std::string noSpace = ": error 202 (the header did not reach the file): No space left on device\n";
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        EXPECT_EQ(runCli(scratch, {"--batch", "full.txt", "--jobs", jobs}).err,
+                  "full.txt:1: cannot write full.bmp" + noSpace + "full.txt:2: cannot write ./full.bmp" + noSpace +
+                      "0 written, 2 failed\n");
+    }
     // The list as standard input is the list too.
     writeFile(scratch.path("self.txt"), EXAMPLE + " self.txt\n");
     CliSetup fromStdin;
