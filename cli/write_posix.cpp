@@ -33,7 +33,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -49,8 +48,6 @@ const long PROC_SUPER_MAGIC_NUMBER = 0x9fa0;
 unsigned closedAtStart = 0;  // bit N: descriptor N was closed when the command started
 std::vector<bool> openAtStart;  // the descriptors the command was given
 bool startKnown = false;        // whether openAtStart could be read
-std::string namePrefix;      // the random part of every temporary's name
-std::atomic<unsigned long> nameCounter{0};
 std::mutex heldLock;         // labels to one held descriptor go out one at a time
 
 // The thread's private file that the library writes the label into: a
@@ -88,6 +85,21 @@ bool procIsProcfs()
 // wait: far more than its largest file (a 1200-pixel image, 14 kB).
 const int PIPE_ROOM = 1 << 20;
 
+// A new file of a name no one else uses, `prefix` and temporaryName(),
+// opened with `access` and created with `mode` (and the umask); -1 and
+// errno when none can be made.
+int createTemporary(const std::string &prefix, int access, mode_t mode, std::string &temporary)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = prefix + temporaryName();
+        fd = ::open(temporary.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
+}
+
 // A pipe reached through procfs: the library opens it by its name in
 // /proc/self/fd like a file, but a pipe has nothing to truncate and no page
 // cache to fill, and it is read back in one call. Its reading end does not
@@ -116,13 +128,7 @@ bool openRenderFile(RenderFile &f)
         }
     }
     const char *tmp = std::getenv("TMPDIR");
-    const std::string folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
-    for (int attempt = 0; attempt < 100 && f.fd < 0; ++attempt) {
-        f.path = folder + "/" + temporaryName();
-        f.fd = ::open(f.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (f.fd < 0 && errno != EEXIST)
-            return false;
-    }
+    f.fd = createTemporary(std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/", O_RDWR, 0600, f.path);
     f.unlinkAtEnd = f.fd >= 0;
     return f.fd >= 0;
 }
@@ -225,15 +231,6 @@ int heldDescriptor(const std::string &path)
     return *end == '\0' && fd <= INT_MAX ? static_cast<int>(fd) : -1;
 }
 
-Written failed(int32_t code, Stage stage = Stage::LIBRARY)
-{
-    Written w;
-    w.code = code;
-    w.stage = stage;
-    w.error = errno;
-    return w;
-}
-
 Written writeHeld(int fd, Written result)
 {
     // Only a descriptor the command was given: never one it opened itself.
@@ -250,6 +247,18 @@ Written writeHeld(int fd, Written result)
     return result;
 }
 
+// Writes the label to `fd` and closes it. A close that fails after the
+// whole label went out is 204: the last bytes may not have reached the file.
+Written putAndClose(int fd, Written result)
+{
+    result.code = putLabel(fd, result);
+    if (::close(fd) != 0 && result.code == 0) {
+        result.code = 204;
+        result.error = errno;
+    }
+    return result;
+}
+
 // Writes the label over what `fd` opened: a regular file is truncated
 // first, as `>` does; anything else is written as it is.
 Written writeInPlace(int fd, bool regular, Written result)
@@ -259,30 +268,14 @@ Written writeInPlace(int fd, bool regular, Written result)
         ::close(fd);
         return result;
     }
-    result.code = putLabel(fd, result);
-    const int error = result.error;
-    if (::close(fd) != 0 && result.code == 0) {
-        result.code = 204;
-        result.error = errno;
-    } else {
-        result.error = error;
-    }
-    return result;
+    return putAndClose(fd, result);
 }
 
-// A new temporary in the folder of `path`, of `mode` (and the umask).
-int createTemporary(const std::string &path, std::string &temporary, mode_t mode)
+// A new temporary in the folder of `path`, opened for writing.
+int createTemporaryBeside(const std::string &path, mode_t mode, std::string &temporary)
 {
     const std::string folder = folderOf(path);
-    const std::string prefix = folder.empty() ? "" : folder == "/" ? "/" : folder + "/";
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = prefix + temporaryName();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    return fd;
+    return createTemporary(folder.empty() ? "" : folder == "/" ? "/" : folder + "/", O_WRONLY, mode, temporary);
 }
 
 // Gives the temporary `to` the owner, group, mode and extended attributes
@@ -315,11 +308,7 @@ bool carryOver(int from, const struct stat &st, int to)
 Written finishTemporary(int fd, const std::string &temporary, const std::string &path, bool replace,
                         Written result)
 {
-    result.code = putLabel(fd, result);
-    if (::close(fd) != 0 && result.code == 0) {
-        result.code = 204;
-        result.error = errno;
-    }
+    result = putAndClose(fd, result);
     if (result.code == 0) {
         const int renamed = replace ? ::rename(temporary.c_str(), path.c_str())
                                     : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
@@ -354,12 +343,6 @@ bool linkUnnamed(int fd, const std::string &path)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// The path names no file: a new file without a name in its folder where
-// the file system offers it, linked to the path once complete, so that
-// nothing is left behind whatever ends the command; else a temporary
-// created with the mode it keeps, renamed to the path unless something
-// took the name meanwhile. A dangling link is opened by the kernel, as `>`
-// would, and written in place.
 // An unnamed file in the folder of `path`, -1 where the system has none.
 int openUnnamed(const std::string &path)
 {
@@ -380,6 +363,12 @@ Written writeUnnamed(int unnamed, const std::string &path, Written result)
     return result;
 }
 
+// The path names no file: a new file without a name in its folder where
+// the file system offers it, linked to the path once complete, so that
+// nothing is left behind whatever ends the command; else a temporary
+// created with the mode it keeps, renamed to the path unless something
+// took the name meanwhile. A dangling link is opened by the kernel, as `>`
+// would, and written in place.
 Written writeNew(const std::string &path, Written result)
 {
     const int unnamed = openUnnamed(path);
@@ -387,7 +376,7 @@ Written writeNew(const std::string &path, Written result)
         result = writeUnnamed(unnamed, path, result);
     } else {
         std::string temporary;
-        const int fd = createTemporary(path, temporary, 0666);
+        const int fd = createTemporaryBeside(path, 0666, temporary);
         if (fd < 0)
             return failed(201);
         result = finishTemporary(fd, temporary, path, false, result);
@@ -400,16 +389,36 @@ Written writeNew(const std::string &path, Written result)
     return again < 0 ? failed(201) : writeInPlace(again, true, Written());
 }
 
-}  // namespace
-
-std::string temporaryName()
+// The path names an existing file, open as `fd`: replaced by a temporary
+// when it is a regular file with one name, this path, whose owner, group,
+// mode and attributes the temporary can carry; else written in place.
+Written writeExisting(int fd, const std::string &path, Written result)
 {
-    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string counter;
-    for (unsigned long n = nameCounter++; counter.empty() || n > 0; n /= 36)
-        counter += ALPHABET[n % 36];
-    return ".quvin-" + namePrefix + counter + ".tmp";
+    struct stat st, ls;
+    if (::fstat(fd, &st) != 0) {
+        result = failed(201);
+        ::close(fd);
+        return result;
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    if (!regular || st.st_nlink != 1 || ::lstat(path.c_str(), &ls) != 0 || ls.st_ino != st.st_ino ||
+        ls.st_dev != st.st_dev)
+        return writeInPlace(fd, regular, result);
+    std::string temporary;
+    // Mode 0600 until it has the old file's owner, group, mode and attributes.
+    const int temporaryFd = createTemporaryBeside(path, 0600, temporary);
+    if (temporaryFd < 0)
+        return writeInPlace(fd, true, result);
+    if (!carryOver(fd, st, temporaryFd)) {
+        ::close(temporaryFd);
+        ::unlink(temporary.c_str());
+        return writeInPlace(fd, true, result);
+    }
+    ::close(fd);
+    return finishTemporary(temporaryFd, temporary, path, true, result);
 }
+
+}  // namespace
 
 void prepareWriting()
 {
@@ -435,15 +444,6 @@ void prepareWriting()
         ::closedir(fds);
         startKnown = true;
     }
-    // 12 letters and digits nobody can guess, drawn once; a counter makes
-    // each name of the process new.
-    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[12] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-        for (unsigned char &b : bytes)
-            b = static_cast<unsigned char>(std::rand());
-    for (const unsigned char b : bytes)
-        namePrefix += ALPHABET[b % 36];
 }
 
 bool closedAtStartup(int fd) { return fd >= 0 && fd <= 2 && (closedAtStart >> fd & 1) != 0; }
@@ -470,33 +470,11 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
         makingNewFiles = false;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    if (fd < 0 && errno == ENOENT) {
         makingNewFiles = true;
-    if (fd < 0)
-        return errno == ENOENT ? writeNew(path, result) : failed(201);
-    struct stat st, ls;
-    if (::fstat(fd, &st) != 0) {
-        result = failed(201);
-        ::close(fd);
-        return result;
+        return writeNew(path, result);
     }
-    // Replaced only when the path itself is this file, its one name.
-    const bool regular = S_ISREG(st.st_mode);
-    if (!regular || st.st_nlink != 1 || ::lstat(path.c_str(), &ls) != 0 || ls.st_ino != st.st_ino ||
-        ls.st_dev != st.st_dev)
-        return writeInPlace(fd, regular, result);
-    std::string temporary;
-    // Mode 0600 until it has the old file's owner, group, mode and attributes.
-    const int temporaryFd = createTemporary(path, temporary, 0600);
-    if (temporaryFd < 0)
-        return writeInPlace(fd, true, result);
-    if (!carryOver(fd, st, temporaryFd)) {
-        ::close(temporaryFd);
-        ::unlink(temporary.c_str());
-        return writeInPlace(fd, true, result);
-    }
-    ::close(fd);
-    return finishTemporary(temporaryFd, temporary, path, true, result);
+    return fd < 0 ? failed(201) : writeExisting(fd, path, result);
 }
 
 }  // namespace sys

@@ -17,7 +17,6 @@
 
 #include "label.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -53,30 +52,6 @@ bool ansiPath(const std::wstring &path, std::string &ansi)
     return false;
 }
 
-// 16 letters and digits nobody can guess, for a temporary file's name.
-std::string unpredictableName()
-{
-    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::string name = ".quvin-";
-    for (int i = 0; i < 16; ++i)
-        name += ALPHABET[static_cast<unsigned char>(random()) % 36];
-    return name + ".tmp";
-}
-
-}  // namespace
-
-namespace {
-
-Written failed(int32_t code, Stage stage = Stage::LIBRARY)
-{
-    Written w;
-    w.code = code;
-    w.stage = stage;
-    w.error = GetLastError();
-    return w;
-}
-
 // `path` made absolute: ReplaceFileW takes the folder from the path, so a
 // bare file name has none.
 std::wstring fullPath(const std::wstring &path)
@@ -94,7 +69,7 @@ std::wstring fullPath(const std::wstring &path)
 bool createTemporary(const std::wstring &folder, std::wstring &temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + wide(unpredictableName(), false);
+        temporary = folder + wide(temporaryName(), false);
         const HANDLE created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created != INVALID_HANDLE_VALUE) {
