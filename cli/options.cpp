@@ -95,10 +95,6 @@ bool parseInt32(const char *option, const char *text, long long low, long long h
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Takes the value of --batch, --jobs, --resolution or --fine-mode.
 bool takeValue(const std::string &name, const char *value, Options &options)
 {

@@ -247,6 +247,14 @@ Written writeHeld(int fd, Written result)
     return result;
 }
 
+// A step on the open file `fd` failed: 201 with its error, `fd` closed.
+Written failedClosing(int fd)
+{
+    const Written result = failed(201);
+    ::close(fd);
+    return result;
+}
+
 // Writes the label to `fd` and closes it. A close that fails after the
 // whole label went out is 204: the last bytes may not have reached the file.
 Written putAndClose(int fd, Written result)
@@ -263,11 +271,8 @@ Written putAndClose(int fd, Written result)
 // first, as `>` does; anything else is written as it is.
 Written writeInPlace(int fd, bool regular, Written result)
 {
-    if (regular && ::ftruncate(fd, 0) != 0) {
-        result = failed(201);
-        ::close(fd);
-        return result;
-    }
+    if (regular && ::ftruncate(fd, 0) != 0)
+        return failedClosing(fd);
     return putAndClose(fd, result);
 }
 
@@ -318,11 +323,8 @@ Written finishTemporary(int fd, const std::string &temporary, const std::string 
             result.error = errno;
         }
     }
-    if (result.code != 0 || result.stage != Stage::LIBRARY) {
-        const int error = result.error;
+    if (result.code != 0 || result.stage != Stage::LIBRARY)
         ::unlink(temporary.c_str());
-        errno = error;
-    }
     return result;
 }
 
@@ -395,11 +397,8 @@ Written writeNew(const std::string &path, Written result)
 Written writeExisting(int fd, const std::string &path, Written result)
 {
     struct stat st, ls;
-    if (::fstat(fd, &st) != 0) {
-        result = failed(201);
-        ::close(fd);
-        return result;
-    }
+    if (::fstat(fd, &st) != 0)
+        return failedClosing(fd);
     const bool regular = S_ISREG(st.st_mode);
     if (!regular || st.st_nlink != 1 || ::lstat(path.c_str(), &ls) != 0 || ls.st_ino != st.st_ino ||
         ls.st_dev != st.st_dev)
