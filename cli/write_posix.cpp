@@ -370,10 +370,11 @@ Written writeUnnamed(int unnamed, const std::string &path, Written result)
 // nothing is left behind whatever ends the command; else a temporary
 // created with the mode it keeps, renamed to the path unless something
 // took the name meanwhile. A dangling link is opened by the kernel, as `>`
-// would, and written in place.
-Written writeNew(const std::string &path, Written result)
+// would, and written in place. `unnamedTried`: the folder has just refused
+// an unnamed file, which is not asked for again.
+Written writeNew(const std::string &path, bool unnamedTried, Written result)
 {
-    const int unnamed = openUnnamed(path);
+    const int unnamed = unnamedTried ? -1 : openUnnamed(path);
     if (unnamed >= 0) {
         result = writeUnnamed(unnamed, path, result);
     } else {
@@ -459,8 +460,10 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
     // each is linked to its path without first looking for a file there;
     // the first that finds one sends the thread back to looking first.
     thread_local bool makingNewFiles = true;
+    bool unnamedRefused = false;
     if (makingNewFiles) {
         const int unnamed = openUnnamed(path);
+        unnamedRefused = unnamed < 0;
         if (unnamed >= 0) {
             const Written made = writeUnnamed(unnamed, path, result);
             if (made.stage != Stage::REPLACE || made.error != EEXIST)
@@ -471,7 +474,7 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         makingNewFiles = true;
-        return writeNew(path, result);
+        return writeNew(path, unnamedRefused, result);
     }
     return fd < 0 ? failed(201) : writeExisting(fd, path, result);
 }
