@@ -113,8 +113,10 @@ bool takeValue(const std::string &name, const char *value, Options &options)
     if (jobs) {
         options.jobs = number;
         options.jobsGiven = true;
+    } else if (name == "--resolution") {
+        options.resolution = number;
     } else {
-        (name == "--resolution" ? options.resolution : options.fineMode) = number;
+        options.fineMode = number;
     }
     return true;
 }
@@ -128,8 +130,12 @@ Parsed takeOption(int argc, char **argv, int &i, Options &options)
         return printAndExit("help", std::string(USAGE) + HELP);
     if (std::strcmp(arg, "--version") == 0)
         return printAndExit("version", "quvin " QUVIN_VERSION_STRING "\n");
-    if (std::strcmp(arg, "--quiet") == 0 || std::strcmp(arg, "--mkdir") == 0) {
-        (arg[2] == 'q' ? options.quiet : options.makeFolders) = true;
+    if (std::strcmp(arg, "--quiet") == 0) {
+        options.quiet = true;
+        return Parsed::RUN;
+    }
+    if (std::strcmp(arg, "--mkdir") == 0) {
+        options.makeFolders = true;
         return Parsed::RUN;
     }
     // --name VALUE or --name=VALUE
