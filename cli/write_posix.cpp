@@ -163,8 +163,7 @@ bool render(LabelWriter write, void *context, Written &result)
 {
     RenderFile &f = renderFile;
     if (f.fd < 0 && !openRenderFile(f)) {
-        result.code = 201;
-        result.error = errno;
+        result = failed(201);
         return false;
     }
     result.code = write(f.path.c_str(), context);
@@ -175,8 +174,7 @@ bool render(LabelWriter write, void *context, Written &result)
     if (result.code != 0)
         return false;
     if (!read) {
-        result.code = 201;
-        result.error = errno;
+        result = failed(201);
         return false;
     }
     // A pipe knows no file-size limit: a label longer than the limit is
@@ -231,9 +229,11 @@ int heldDescriptor(const std::string &path)
     return *end == '\0' && fd <= INT_MAX ? static_cast<int>(fd) : -1;
 }
 
+// The label to the descriptor `fd` as it stands, neither reopened nor
+// truncated, one label at a time; only a descriptor the command was given,
+// never one it opened itself.
 Written writeHeld(int fd, Written result)
 {
-    // Only a descriptor the command was given: never one it opened itself.
     const bool given = fd <= 2 ? (closedAtStart >> fd & 1) == 0
                                : !startKnown || (static_cast<size_t>(fd) < openAtStart.size() &&
                                                     openAtStart[static_cast<size_t>(fd)]);
