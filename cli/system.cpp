@@ -91,7 +91,7 @@ void prepareProcess(int &, char **&)
 
 namespace {
 extern "C" void onInterruption(int signal) { interrupted.store(signal); }
-const int INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP};
+const int INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 }  // namespace
 
 void catchInterruptions()

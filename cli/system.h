@@ -36,7 +36,7 @@ bool isMissing(Error error);        // no such file or folder
 // SIGXFSZ ignored.
 void prepareProcess(int &argc, char **&argv);
 
-// Ctrl-C, SIGINT, SIGTERM and SIGHUP (Ctrl-Break and closing the console on
+// Ctrl-C, SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-Break and closing the console on
 // Windows) only set a flag from now on; interruption() is the signal's
 // number, 0 while none came.
 void catchInterruptions();

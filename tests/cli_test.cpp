@@ -878,7 +878,7 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
 
 }  // namespace
 
-// SIGINT, SIGTERM and SIGHUP at random moments of a batch, with one job and
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT at random moments of a batch, with one job and
 // with four: no path asked for ever holds a cut label, nor a temporary
 // remains; the labels begun are finished, the rest are not started, and the
 // batch ends with the summary (naming the line up to which all were
@@ -895,8 +895,8 @@ TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
         unsigned seed;
     };
     const Case cases[] = {
-        {"1", 80, 200, 100, {SIGINT, SIGTERM, SIGHUP}, 20261225},
-        {"4", 300, 60, 30, {SIGINT, SIGTERM}, 4},
+        {"1", 80, 200, 100, {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, 20261225},
+        {"4", 300, 60, 30, {SIGINT, SIGTERM, SIGQUIT}, 4},
     };
     for (const Case &c : cases) {
         std::mt19937 random(c.seed);
@@ -916,7 +916,7 @@ TEST(CliBatch, JobsWaitingOnAFileWakeWhenInterrupted)
         ASSERT_EQ(::mkfifo(scratch.path("fifo" + std::to_string(i)).c_str(), 0600), 0);
     writeFile(scratch.path("list.txt"), EXAMPLE + " fifo0\n" + EXAMPLE + " fifo1\n" + EXAMPLE + " fifo2\n" + EXAMPLE +
                                             " fifo3\n");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         CliSetup setup;
         setup.whileRunning = [&](pid_t pid) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
