@@ -21,7 +21,14 @@
 #include <io.h>
 #else
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
+#endif
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,21 +170,98 @@ std::string lastPart(const std::string &path)
 
 namespace {
 
-// The key of the folder of `path` with its name; "" when the folder is not found.
-std::string nameKey(const std::string &path, FolderKeys *cache)
+// Whether one listing of the folder open as `fd` tells every name that
+// names a file in it: not where the system may match a name in another
+// case or form (vfat, exFAT, NTFS, network shares, a folder with ext4's or
+// tmpfs's casefold), and only where the system is known.
+bool listingTells(int fd)
+{
+#ifndef __linux__
+    (void)fd;
+    return false;
+#else
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const unsigned long type = static_cast<unsigned long>(fs.f_type);
+    if (type != TMPFS_MAGIC && type != EXT4_SUPER_MAGIC && type != BTRFS_SUPER_MAGIC)
+        return false;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return errno == ENOTTY || errno == ENOTSUP;  // no flags: no casefold either
+#ifdef FS_CASEFOLD_FL
+    return (flags & FS_CASEFOLD_FL) == 0;
+#else
+    return (flags & 0x40000000) == 0;
+#endif
+#endif
+}
+
+// The key of `folder` and, where the listing tells, the names it holds.
+Folder learnFolder(const std::string &folder)
+{
+    Folder learnt;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        // A folder that cannot be opened (no read access) may still be
+        // found: its key by stat, every name by stat too.
+        if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0)
+            learnt.key = idOf(st);
+        return learnt;
+    }
+    learnt.key = idOf(st);
+    if (!listingTells(fd)) {
+        ::close(fd);
+        return learnt;
+    }
+    DIR *listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return learnt;
+    }
+    const size_t MOST = 1000000;
+    learnt.listed = true;
+    errno = 0;
+    while (const struct dirent *entry = ::readdir(listing)) {
+        if (learnt.names.size() >= MOST) {
+            learnt.listed = false;
+            break;
+        }
+        learnt.names.emplace(entry->d_name);
+    }
+    if (errno != 0 || !learnt.listed) {
+        learnt.listed = false;
+        learnt.names.clear();
+    }
+    ::closedir(listing);
+    return learnt;
+}
+
+// The key of the folder of `path` with its name ("" when the folder is
+// not found), and whether the name may name a file that exists.
+std::string nameKey(const std::string &path, FolderKeys *cache, bool *mayExist)
 {
     const std::string folder = folderOf(path);
-    if (cache != nullptr) {
-        const auto known = cache->find(folder);
-        if (known != cache->end())
-            return known->second + "/" + lastPart(path);
+    const std::string name = lastPart(path);
+    if (mayExist != nullptr)
+        *mayExist = true;
+    if (cache == nullptr) {
+        struct stat st;
+        return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) + "/" + name : "";
     }
-    struct stat st;
-    const std::string id = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) : "";
-    // A folder that is missing now may be made later: only found ones are kept.
-    if (cache != nullptr && !id.empty())
-        cache->emplace(folder, id);
-    return id.empty() ? "" : id + "/" + lastPart(path);
+    auto known = cache->find(folder);
+    if (known == cache->end()) {
+        Folder learnt = learnFolder(folder);
+        if (learnt.key.empty())
+            return "";  // missing now, it may be made later: only found ones are kept
+        known = cache->emplace(folder, std::move(learnt)).first;
+    }
+    if (mayExist != nullptr && known->second.listed)
+        *mayExist = known->second.names.count(name) != 0;
+    return known->second.key + "/" + name;
 }
 
 }  // namespace
@@ -185,17 +269,20 @@ std::string nameKey(const std::string &path, FolderKeys *cache)
 std::string entryKey(const std::string &path, FolderKeys *cache)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache);
+    return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache, nullptr);
 }
 
+// A name its folder's listing did not hold names no file, so no other path
+// of the list can name its file yet: only names that exist are looked up.
 std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache)
 {
     std::vector<std::string> keys;
-    std::string key = nameKey(path, cache);
+    bool mayExist = true;
+    std::string key = nameKey(path, cache, &mayExist);
     if (!key.empty())
         keys.push_back(std::move(key));
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
+    if (mayExist && ::stat(path.c_str(), &st) == 0)
         keys.push_back("file " + idOf(st));
     return keys;
 }

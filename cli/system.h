@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sys {
@@ -67,8 +68,15 @@ bool seek(int fd, long long at);
 
 // The same file or folder entry, however its path is spelled: two paths
 // with one key name one file. "" when the path cannot be resolved. `cache`,
-// when given, keeps the keys of the folders seen, for a long list.
-using FolderKeys = std::unordered_map<std::string, std::string>;
+// when given, keeps what was learnt of the folders seen, for a long list:
+// each folder's key and, where one listing of it can tell, the names it
+// held when first seen (a name it did not hold names no file yet).
+struct Folder {
+    std::string key;
+    bool listed = false;
+    std::unordered_set<std::string> names;
+};
+using FolderKeys = std::unordered_map<std::string, Folder>;
 std::string entryKey(const std::string &path, FolderKeys *cache);
 // The keys of every way `path` can name one file: its folder's key with its
 // name, and the file's own key when it exists (a link, a second link).
