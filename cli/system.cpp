@@ -213,6 +213,7 @@ Folder learnFolder(const std::string &folder)
         return learnt;
     }
     learnt.key = idOf(st);
+    learnt.device = static_cast<uint64_t>(st.st_dev);
     if (!listingTells(fd)) {
         ::close(fd);
         return learnt;
@@ -230,7 +231,7 @@ Folder learnFolder(const std::string &folder)
             learnt.listed = false;
             break;
         }
-        learnt.names.emplace(entry->d_name);
+        learnt.names.emplace(entry->d_name, Folder::Entry{entry->d_type, static_cast<uint64_t>(entry->d_ino)});
     }
     if (errno != 0 || !learnt.listed) {
         learnt.listed = false;
@@ -240,14 +241,17 @@ Folder learnFolder(const std::string &folder)
     return learnt;
 }
 
+// What a folder's listing says of a name.
+enum class Listed { MISSING, REGULAR, OTHER };
+
 // The key of the folder of `path` with its name ("" when the folder is
-// not found), and whether the name may name a file that exists.
-std::string nameKey(const std::string &path, FolderKeys *cache, bool *mayExist)
+// not found), and what its folder's listing says of the name.
+std::string nameKey(const std::string &path, FolderKeys *cache, Listed *listed, std::string *fileKey = nullptr)
 {
     const std::string folder = folderOf(path);
     const std::string name = lastPart(path);
-    if (mayExist != nullptr)
-        *mayExist = true;
+    if (listed != nullptr)
+        *listed = Listed::OTHER;
     if (cache == nullptr) {
         struct stat st;
         return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) + "/" + name : "";
@@ -259,9 +263,32 @@ std::string nameKey(const std::string &path, FolderKeys *cache, bool *mayExist)
             return "";  // missing now, it may be made later: only found ones are kept
         known = cache->emplace(folder, std::move(learnt)).first;
     }
-    if (mayExist != nullptr && known->second.listed)
-        *mayExist = known->second.names.count(name) != 0;
+    if (listed != nullptr && known->second.listed) {
+        const auto entry = known->second.names.find(name);
+        *listed = entry == known->second.names.end() ? Listed::MISSING
+                  : entry->second.type == DT_REG     ? Listed::REGULAR
+                                                     : Listed::OTHER;
+        if (*listed == Listed::REGULAR && fileKey != nullptr)
+            *fileKey = "file " + std::to_string(known->second.device) + ":" + std::to_string(entry->second.inode);
+    }
     return known->second.key + "/" + name;
+}
+
+// The name key of the entry a chain of symbolic links from `path` ends at,
+// whether that exists or not: an earlier line that replaces the file gives
+// it a new file key, but not a new name.
+std::string linkEndKey(std::string path, FolderKeys *cache)
+{
+    char target[PATH_MAX];
+    for (int hops = 0; hops < 40; ++hops) {
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            break;
+        target[n] = '\0';
+        const std::string folder = folderOf(path);
+        path = target[0] == '/' || folder.empty() ? std::string(target) : folder + "/" + target;
+    }
+    return nameKey(path, cache, nullptr);
 }
 
 }  // namespace
@@ -272,17 +299,31 @@ std::string entryKey(const std::string &path, FolderKeys *cache)
     return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache, nullptr);
 }
 
-// A name its folder's listing did not hold names no file, so no other path
-// of the list can name its file yet: only names that exist are looked up.
+// Only names that exist are looked up: a name its folder's listing did not
+// hold names no file, so no other path of the list can name its file yet;
+// a regular file the listing holds has the key the listing gives (its
+// folder's device, its inode). A symbolic link adds the name it leads to.
 std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache)
 {
     std::vector<std::string> keys;
-    bool mayExist = true;
-    std::string key = nameKey(path, cache, &mayExist);
+    Listed listed = Listed::OTHER;
+    std::string fileKey;
+    std::string key = nameKey(path, cache, &listed, &fileKey);
     if (!key.empty())
         keys.push_back(std::move(key));
+    if (listed == Listed::MISSING)
+        return keys;
+    if (listed == Listed::REGULAR) {
+        keys.push_back(std::move(fileKey));
+        return keys;
+    }
     struct stat st;
-    if (mayExist && ::stat(path.c_str(), &st) == 0)
+    if (listed == Listed::OTHER && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::string end = linkEndKey(path, cache);
+        if (!end.empty())
+            keys.push_back(std::move(end));
+    }
+    if (::stat(path.c_str(), &st) == 0)
         keys.push_back("file " + idOf(st));
     return keys;
 }

@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace sys {
@@ -70,11 +69,17 @@ bool seek(int fd, long long at);
 // with one key name one file. "" when the path cannot be resolved. `cache`,
 // when given, keeps what was learnt of the folders seen, for a long list:
 // each folder's key and, where one listing of it can tell, the names it
-// held when first seen (a name it did not hold names no file yet).
+// held when first seen with what each was (a name it did not hold names no
+// file yet).
 struct Folder {
+    struct Entry {
+        unsigned char type;  // the listing's type (DT_REG, ...)
+        uint64_t inode;
+    };
     std::string key;
+    uint64_t device = 0;
     bool listed = false;
-    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, Entry> names;
 };
 using FolderKeys = std::unordered_map<std::string, Folder>;
 std::string entryKey(const std::string &path, FolderKeys *cache);
