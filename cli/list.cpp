@@ -170,7 +170,8 @@ LineKind splitLine(std::string &line, size_t &pathAt, std::string &why)
         why = "the line starts with a space or tab, not with DATA";
         return LineKind::MALFORMED;
     }
-    if (line.substr(0, gap).find("\xEF\xBB\xBF") != std::string::npos) {
+    const size_t mark = line.find("\xEF\xBB\xBF");
+    if (mark != std::string::npos && (gap == std::string::npos || mark + 3 <= gap)) {
         why = "DATA holds a byte order mark (U+FEFF), as where two lists were joined";
         return LineKind::MALFORMED;
     }

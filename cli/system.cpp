@@ -21,7 +21,14 @@
 #include <io.h>
 #else
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
+#endif
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +98,7 @@ void prepareProcess(int &, char **&)
 
 namespace {
 extern "C" void onInterruption(int signal) { interrupted.store(signal); }
-const int INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP};
+const int INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 }  // namespace
 
 void catchInterruptions()
@@ -163,21 +170,125 @@ std::string lastPart(const std::string &path)
 
 namespace {
 
-// The key of the folder of `path` with its name; "" when the folder is not found.
-std::string nameKey(const std::string &path, FolderKeys *cache)
+// Whether one listing of the folder open as `fd` tells every name that
+// names a file in it: not where the system may match a name in another
+// case or form (vfat, exFAT, NTFS, network shares, a folder with ext4's or
+// tmpfs's casefold), and only where the system is known.
+bool listingTells(int fd)
+{
+#ifndef __linux__
+    (void)fd;
+    return false;
+#else
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const unsigned long type = static_cast<unsigned long>(fs.f_type);
+    if (type != TMPFS_MAGIC && type != EXT4_SUPER_MAGIC && type != BTRFS_SUPER_MAGIC)
+        return false;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        return errno == ENOTTY || errno == ENOTSUP;  // no flags: no casefold either
+#ifdef FS_CASEFOLD_FL
+    return (flags & FS_CASEFOLD_FL) == 0;
+#else
+    return (flags & 0x40000000) == 0;
+#endif
+#endif
+}
+
+// The key of `folder` and, where the listing tells, the names it holds.
+Folder learnFolder(const std::string &folder)
+{
+    Folder learnt;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        // A folder that cannot be opened (no read access) may still be
+        // found: its key by stat, every name by stat too.
+        if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0)
+            learnt.key = idOf(st);
+        return learnt;
+    }
+    learnt.key = idOf(st);
+    learnt.device = static_cast<uint64_t>(st.st_dev);
+    if (!listingTells(fd)) {
+        ::close(fd);
+        return learnt;
+    }
+    DIR *listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return learnt;
+    }
+    const size_t MOST = 1000000;
+    learnt.listed = true;
+    errno = 0;
+    while (const struct dirent *entry = ::readdir(listing)) {
+        if (learnt.names.size() >= MOST) {
+            learnt.listed = false;
+            break;
+        }
+        learnt.names.emplace(entry->d_name, Folder::Entry{entry->d_type, static_cast<uint64_t>(entry->d_ino)});
+    }
+    if (errno != 0 || !learnt.listed) {
+        learnt.listed = false;
+        learnt.names.clear();
+    }
+    ::closedir(listing);
+    return learnt;
+}
+
+// What a folder's listing says of a name.
+enum class Listed { MISSING, REGULAR, OTHER };
+
+// The key of the folder of `path` with its name ("" when the folder is
+// not found), and what its folder's listing says of the name.
+std::string nameKey(const std::string &path, FolderKeys *cache, Listed *listed, std::string *fileKey = nullptr)
 {
     const std::string folder = folderOf(path);
-    if (cache != nullptr) {
-        const auto known = cache->find(folder);
-        if (known != cache->end())
-            return known->second + "/" + lastPart(path);
+    const std::string name = lastPart(path);
+    if (listed != nullptr)
+        *listed = Listed::OTHER;
+    if (cache == nullptr) {
+        struct stat st;
+        return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) + "/" + name : "";
     }
-    struct stat st;
-    const std::string id = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) : "";
-    // A folder that is missing now may be made later: only found ones are kept.
-    if (cache != nullptr && !id.empty())
-        cache->emplace(folder, id);
-    return id.empty() ? "" : id + "/" + lastPart(path);
+    auto known = cache->find(folder);
+    if (known == cache->end()) {
+        Folder learnt = learnFolder(folder);
+        if (learnt.key.empty())
+            return "";  // missing now, it may be made later: only found ones are kept
+        known = cache->emplace(folder, std::move(learnt)).first;
+    }
+    if (listed != nullptr && known->second.listed) {
+        const auto entry = known->second.names.find(name);
+        *listed = entry == known->second.names.end() ? Listed::MISSING
+                  : entry->second.type == DT_REG     ? Listed::REGULAR
+                                                     : Listed::OTHER;
+        if (*listed == Listed::REGULAR && fileKey != nullptr)
+            *fileKey = "file " + std::to_string(known->second.device) + ":" + std::to_string(entry->second.inode);
+    }
+    return known->second.key + "/" + name;
+}
+
+// The name key of the entry a chain of symbolic links from `path` ends at,
+// whether that exists or not: an earlier line that replaces the file gives
+// it a new file key, but not a new name.
+std::string linkEndKey(std::string path, FolderKeys *cache)
+{
+    char target[PATH_MAX];
+    for (int hops = 0; hops < 40; ++hops) {
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            break;
+        target[n] = '\0';
+        const std::string folder = folderOf(path);
+        path = target[0] == '/' || folder.empty() ? std::string(target) : folder + "/" + target;
+    }
+    return nameKey(path, cache, nullptr);
 }
 
 }  // namespace
@@ -185,16 +296,33 @@ std::string nameKey(const std::string &path, FolderKeys *cache)
 std::string entryKey(const std::string &path, FolderKeys *cache)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache);
+    return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache, nullptr);
 }
 
+// Only names that exist are looked up: a name its folder's listing did not
+// hold names no file, so no other path of the list can name its file yet;
+// a regular file the listing holds has the key the listing gives (its
+// folder's device, its inode). A symbolic link adds the name it leads to.
 std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache)
 {
     std::vector<std::string> keys;
-    std::string key = nameKey(path, cache);
+    Listed listed = Listed::OTHER;
+    std::string fileKey;
+    std::string key = nameKey(path, cache, &listed, &fileKey);
     if (!key.empty())
         keys.push_back(std::move(key));
+    if (listed == Listed::MISSING)
+        return keys;
+    if (listed == Listed::REGULAR) {
+        keys.push_back(std::move(fileKey));
+        return keys;
+    }
     struct stat st;
+    if (listed == Listed::OTHER && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::string end = linkEndKey(path, cache);
+        if (!end.empty())
+            keys.push_back(std::move(end));
+    }
     if (::stat(path.c_str(), &st) == 0)
         keys.push_back("file " + idOf(st));
     return keys;

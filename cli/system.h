@@ -36,7 +36,7 @@ bool isMissing(Error error);        // no such file or folder
 // SIGXFSZ ignored.
 void prepareProcess(int &argc, char **&argv);
 
-// Ctrl-C, SIGINT, SIGTERM and SIGHUP (Ctrl-Break and closing the console on
+// Ctrl-C, SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-Break and closing the console on
 // Windows) only set a flag from now on; interruption() is the signal's
 // number, 0 while none came.
 void catchInterruptions();
@@ -67,8 +67,21 @@ bool seek(int fd, long long at);
 
 // The same file or folder entry, however its path is spelled: two paths
 // with one key name one file. "" when the path cannot be resolved. `cache`,
-// when given, keeps the keys of the folders seen, for a long list.
-using FolderKeys = std::unordered_map<std::string, std::string>;
+// when given, keeps what was learnt of the folders seen, for a long list:
+// each folder's key and, where one listing of it can tell, the names it
+// held when first seen with what each was (a name it did not hold names no
+// file yet).
+struct Folder {
+    struct Entry {
+        unsigned char type;  // the listing's type (DT_REG, ...)
+        uint64_t inode;
+    };
+    std::string key;
+    uint64_t device = 0;
+    bool listed = false;
+    std::unordered_map<std::string, Entry> names;
+};
+using FolderKeys = std::unordered_map<std::string, Folder>;
 std::string entryKey(const std::string &path, FolderKeys *cache);
 // The keys of every way `path` can name one file: its folder's key with its
 // name, and the file's own key when it exists (a link, a second link).

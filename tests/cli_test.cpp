@@ -579,6 +579,28 @@ TEST(CliBatch, TheListAndOneFileTwiceAreRefused)
         EXPECT_EQ(readFile(scratch.path("again.bmp")), singleRunFile(scratch, EXAMPLE, {}));
         EXPECT_EQ(readFile(scratch.path("same.bmp")), singleRunFile(scratch, EXAMPLE, {}));
     }
+    // A file that exists, named again through a link to it or a second hard
+    // link; a link to a file an earlier line replaces (which gives it a new
+    // inode), or to a name no file has yet.
+    writeFile(scratch.path("dir/kept.bmp"), "old label");
+    ASSERT_EQ(::link(scratch.path("dir/kept.bmp").c_str(), scratch.path("dir/second.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("dir/kept.bmp", scratch.path("alias.bmp").c_str()), 0);
+    writeFile(scratch.path("one.bmp"), "old label");
+    ASSERT_EQ(::symlink("one.bmp", scratch.path("to-one.bmp").c_str()), 0);
+    ASSERT_EQ(::symlink("../dir/later.bmp", scratch.path("dir/to-later.bmp").c_str()), 0);
+    writeFile(scratch.path("links.txt"), EXAMPLE + " dir/kept.bmp\n" + EXAMPLE + " dir/second.bmp\n" + EXAMPLE +
+                                             " alias.bmp\n" + EXAMPLE + " one.bmp\n" + EXAMPLE + " to-one.bmp\n" +
+                                             EXAMPLE + " dir/to-later.bmp\n" + EXAMPLE + " link/later.bmp\n");
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        ASSERT_EQ(::unlink(scratch.path("dir/later.bmp").c_str()) == 0 || errno == ENOENT, true);
+        EXPECT_EQ(runCli(scratch, {"--batch", "links.txt", "--jobs", jobs}).err,
+                  "links.txt:2: dir/second.bmp is the file of line 1 already: not written twice\n"
+                  "links.txt:3: alias.bmp is the file of line 1 already: not written twice\n"
+                  "links.txt:5: to-one.bmp is the file of line 4 already: not written twice\n"
+                  "links.txt:7: link/later.bmp is the file of line 6 already: not written twice\n"
+                  "3 written, 4 failed\n");
+    }
     // A line whose label did not reach its file leaves the file to a later line.
     ASSERT_EQ(::symlink("/dev/full", scratch.path("full.bmp").c_str()), 0);
     writeFile(scratch.path("full.txt"), EXAMPLE + " full.bmp\n" + EXAMPLE + " ./full.bmp\n");
@@ -878,7 +900,7 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
 
 }  // namespace
 
-// SIGINT, SIGTERM and SIGHUP at random moments of a batch, with one job and
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT at random moments of a batch, with one job and
 // with four: no path asked for ever holds a cut label, nor a temporary
 // remains; the labels begun are finished, the rest are not started, and the
 // batch ends with the summary (naming the line up to which all were
@@ -895,8 +917,8 @@ TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
         unsigned seed;
     };
     const Case cases[] = {
-        {"1", 80, 200, 100, {SIGINT, SIGTERM, SIGHUP}, 20261225},
-        {"4", 300, 60, 30, {SIGINT, SIGTERM}, 4},
+        {"1", 80, 200, 100, {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, 20261225},
+        {"4", 300, 60, 30, {SIGINT, SIGTERM, SIGQUIT}, 4},
     };
     for (const Case &c : cases) {
         std::mt19937 random(c.seed);
@@ -916,7 +938,7 @@ TEST(CliBatch, JobsWaitingOnAFileWakeWhenInterrupted)
         ASSERT_EQ(::mkfifo(scratch.path("fifo" + std::to_string(i)).c_str(), 0600), 0);
     writeFile(scratch.path("list.txt"), EXAMPLE + " fifo0\n" + EXAMPLE + " fifo1\n" + EXAMPLE + " fifo2\n" + EXAMPLE +
                                             " fifo3\n");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         CliSetup setup;
         setup.whileRunning = [&](pid_t pid) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
