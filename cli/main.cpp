@@ -9,7 +9,7 @@
 // label), 1 a label failed (one line on stderr for each, saying what was
 // wrong with the data or the file, with the result code and its meaning),
 // 2 usage error or a list that cannot be read, 128 + the signal after an
-// interruption (SIGINT, SIGTERM, SIGHUP; Ctrl-C on Windows).
+// interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT; Ctrl-C on Windows).
 //
 // A label writes only where a plain writer may, and never replaces its file
 // before it is complete (cli/write_posix.cpp says which path gets what).

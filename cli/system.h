@@ -49,8 +49,6 @@ std::wstring wide(const std::string &text, bool utf8);
 // Whether descriptor `fd` (0 to 2) was closed when the command started.
 bool closedAtStartup(int fd);
 void prepareWriting();
-// A temporary file's name, new in this process and not to be guessed.
-std::string temporaryName();
 #endif
 
 // ---- Reading the list ----

@@ -33,7 +33,7 @@
  * from these three lines, and CHANGELOG.md, the Debian changelog and the
  * README are held to it. QUVIN_VERSION_STRING is "MAJOR.MINOR.PATCH". */
 #define QUVIN_VERSION_MAJOR 1
-#define QUVIN_VERSION_MINOR 2
+#define QUVIN_VERSION_MINOR 3
 #define QUVIN_VERSION_PATCH 0
 #define QUVIN_VERSION_QUOTE_(text) #text
 #define QUVIN_VERSION_EXPAND_(text) QUVIN_VERSION_QUOTE_(text)
