@@ -229,18 +229,31 @@ TEST_F(TwoAccounts, ReplacementsKeepWhatTheFileHad)
     // A second hard link sees the new label.
     const std::string linked = fileOf(a, "linked.bmp", "old", 0644);
     ASSERT_EQ(::link(linked.c_str(), (shared + "/second.bmp").c_str()), 0);
+    // A file of a's in a's other group, of a mode no new file gets, with
+    // more attribute names and a longer value than a small buffer holds:
+    // replaced, all of it carried over.
+    const std::string grouped = fileOf(a, "grouped.bmp", "old", 0604);
+    ASSERT_EQ(::chown(grouped.c_str(), a.uid, lab->gr_gid), 0);
+    // (Within the one block ext4 gives a file's attributes.)
+    std::vector<std::pair<std::string, std::string>> longAttributes;
+    for (char c = 'a'; c < 'a' + 6; ++c) {
+        longAttributes.emplace_back("user." + std::string(200, c), std::string(c == 'a' ? 1500 : 1, c));
+        const std::string &value = longAttributes.back().second;
+        ASSERT_EQ(::setxattr(grouped.c_str(), longAttributes.back().first.c_str(), value.data(), value.size(), 0), 0);
+    }
+    const ino_t groupedBefore = inodeOf(grouped);
     // a's own write-protected file is refused.
     const std::string done = fileOf(a, "done.bmp", "old", 0444);
 
     std::string lines;
-    for (const char *name : {"listed.bmp", "others.bmp", "linked.bmp", "done.bmp"})
+    for (const char *name : {"listed.bmp", "others.bmp", "linked.bmp", "grouped.bmp", "done.bmp"})
         lines += DATA + " " + name + "\n";
     writeFile(shared + "/list.txt", lines);
     ASSERT_EQ(::chmod((shared + "/list.txt").c_str(), 0644), 0);
     const Outcome run = runAs(a, shared, {"quvin", "--batch", "list.txt"}, -1, lab->gr_gid);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "list.txt:4: cannot write done.bmp: error 201 (the file could not be created): Permission "
-                       "denied\n3 written, 1 failed\n");
+    EXPECT_EQ(run.err, "list.txt:5: cannot write done.bmp: error 201 (the file could not be created): Permission "
+                       "denied\n4 written, 1 failed\n");
     EXPECT_EQ(readFile(listed), expected);
     EXPECT_EQ(attribute(listed, "system.posix_acl_access"), acl);
     EXPECT_EQ(attribute(listed, "user.note"), "kept");
@@ -251,6 +264,18 @@ TEST_F(TwoAccounts, ReplacementsKeepWhatTheFileHad)
     EXPECT_EQ(st.st_mode & 07777, 0660u);
     EXPECT_EQ(readFile(others), expected);
     EXPECT_EQ(readFile(shared + "/second.bmp"), expected);
+    EXPECT_EQ(readFile(grouped), expected);
+    EXPECT_NE(inodeOf(grouped), groupedBefore);
+    ASSERT_EQ(::stat(grouped.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, a.uid);
+    EXPECT_EQ(st.st_gid, lab->gr_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    for (const auto &kept : longAttributes) {
+        std::string value(4096, '\0');
+        const ssize_t n = ::getxattr(grouped.c_str(), kept.first.c_str(), &value[0], value.size());
+        value.resize(n < 0 ? 0 : static_cast<size_t>(n));
+        EXPECT_EQ(value, kept.second) << kept.first;
+    }
     EXPECT_EQ(readFile(done), std::vector<uint8_t>({'o', 'l', 'd'}));
 }
 
