@@ -283,25 +283,58 @@ int createTemporaryBeside(const std::string &path, mode_t mode, std::string &tem
     return createTemporary(folder.empty() ? "" : folder == "/" ? "/" : folder + "/", O_WRONLY, mode, temporary);
 }
 
+// The names of the extended attributes of `fd` into `names`, in one call
+// while they fit the buffer the thread keeps; their length, or -1 and errno.
+ssize_t listAttributes(int fd, std::vector<char> &names)
+{
+    if (names.size() < 1024)
+        names.resize(1024);
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0 || errno != ERANGE)
+        return got;
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0)
+        return size;
+    names.resize(static_cast<size_t>(size) + 1);
+    return ::flistxattr(fd, names.data(), names.size());
+}
+
+// The value of the attribute `name` of `fd` into `value`, as listAttributes().
+ssize_t readAttribute(int fd, const char *name, std::vector<char> &value)
+{
+    if (value.size() < 1024)
+        value.resize(1024);
+    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0 || errno != ERANGE)
+        return got;
+    const ssize_t length = ::fgetxattr(fd, name, nullptr, 0);
+    if (length < 0)
+        return length;
+    value.resize(static_cast<size_t>(length) + 1);
+    return ::fgetxattr(fd, name, value.data(), value.size());
+}
+
 // Gives the temporary `to` the owner, group, mode and extended attributes
-// of the file `from`; false when one of them cannot be carried.
+// of the file `from`; false when one of them cannot be carried. The owner
+// and the mode are set only where the temporary's differ (a change of owner
+// by a plain user keeps no set-user-ID or set-group-ID bit, so the mode
+// comes after it).
 bool carryOver(int from, const struct stat &st, int to)
 {
-    if (::fchown(to, st.st_uid == ::geteuid() ? static_cast<uid_t>(-1) : st.st_uid, st.st_gid) != 0 ||
-        ::fchmod(to, st.st_mode & 07777) != 0)
+    struct stat made;
+    if (::fstat(to, &made) != 0)
         return false;
-    const ssize_t size = ::flistxattr(from, nullptr, 0);
-    if (size < 0)
-        return errno == ENOTSUP;
-    std::vector<char> names(static_cast<size_t>(size) + 1, '\0');
-    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+        ::fchown(to, made.st_uid == st.st_uid ? static_cast<uid_t>(-1) : st.st_uid, st.st_gid) != 0)
+        return false;
+    if ((made.st_mode & 07777) != (st.st_mode & 07777) && ::fchmod(to, st.st_mode & 07777) != 0)
+        return false;
+    thread_local std::vector<char> names, value;
+    const ssize_t got = listAttributes(from, names);
     if (got < 0)
-        return false;
-    std::vector<char> value;
+        return errno == ENOTSUP;
     for (const char *name = names.data(); name < names.data() + got; name += std::strlen(name) + 1) {
-        const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
-        value.resize(length > 0 ? static_cast<size_t>(length) : 1);
-        const ssize_t read = length < 0 ? -1 : ::fgetxattr(from, name, value.data(), value.size());
+        const ssize_t read = readAttribute(from, name, value);
         if (read < 0 || ::fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0) != 0)
             return false;
     }
@@ -392,17 +425,17 @@ Written writeNew(const std::string &path, bool unnamedTried, Written result)
     return again < 0 ? failed(201) : writeInPlace(again, true, Written());
 }
 
-// The path names an existing file, open as `fd`: replaced by a temporary
-// when it is a regular file with one name, this path, whose owner, group,
-// mode and attributes the temporary can carry; else written in place.
-Written writeExisting(int fd, const std::string &path, Written result)
+// The path names an existing file, open as `fd` (`link`: through a
+// symbolic link): replaced by a temporary when it is a regular file with one
+// name, this path, whose owner, group, mode and attributes the temporary can
+// carry; else written in place.
+Written writeExisting(int fd, bool link, const std::string &path, Written result)
 {
-    struct stat st, ls;
+    struct stat st;
     if (::fstat(fd, &st) != 0)
         return failedClosing(fd);
     const bool regular = S_ISREG(st.st_mode);
-    if (!regular || st.st_nlink != 1 || ::lstat(path.c_str(), &ls) != 0 || ls.st_ino != st.st_ino ||
-        ls.st_dev != st.st_dev)
+    if (!regular || st.st_nlink != 1 || link)
         return writeInPlace(fd, regular, result);
     std::string temporary;
     // Mode 0600 until it has the old file's owner, group, mode and attributes.
@@ -471,12 +504,18 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
         }
         makingNewFiles = false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // The path is opened first without following a last symbolic link, so
+    // that the descriptor itself tells whether the path names the file; a
+    // link is then opened by the kernel, following it with its own checks.
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    const bool link = fd < 0 && errno == ELOOP;
+    if (link)
+        fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         makingNewFiles = true;
         return writeNew(path, unnamedRefused, result);
     }
-    return fd < 0 ? failed(201) : writeExisting(fd, path, result);
+    return fd < 0 ? failed(201) : writeExisting(fd, link, path, result);
 }
 
 }  // namespace sys
