@@ -242,17 +242,27 @@ void symbolCase(benchmark::State &state, const Layout *layout)
     }
 }
 
+// The layout's tokens with their check characters, ready to draw; false
+// (and the case skipped) when the arguments are refused.
+bool preparedSymbol(benchmark::State &state, const Layout *layout, ImageLayout &chosen, TokenBuffer &tokens,
+                    SymbolValues &values)
+{
+    if (!checkedTokens(layout, chosen, tokens)) {
+        state.SkipWithError("checkArguments failed");
+        return false;
+    }
+    computeDataCheckDigit(tokens);
+    computeSymbolCheck(tokens, values);
+    return true;
+}
+
 void legendCase(benchmark::State &state, const Layout *layout)
 {
     ImageLayout chosen;
     TokenBuffer tokens;
-    if (!checkedTokens(layout, chosen, tokens)) {
-        state.SkipWithError("checkArguments failed");
-        return;
-    }
     SymbolValues values;
-    computeDataCheckDigit(tokens);
-    computeSymbolCheck(tokens, values);
+    if (!preparedSymbol(state, layout, chosen, tokens, values))
+        return;
     LegendRows rows;
     for (auto _ : state) {
         benchmark::DoNotOptimize(tokens);
@@ -266,13 +276,9 @@ void barsCase(benchmark::State &state, const Layout *layout)
 {
     ImageLayout chosen;
     TokenBuffer tokens;
-    if (!checkedTokens(layout, chosen, tokens)) {
-        state.SkipWithError("checkArguments failed");
-        return;
-    }
     SymbolValues values;
-    computeDataCheckDigit(tokens);
-    computeSymbolCheck(tokens, values);
+    if (!preparedSymbol(state, layout, chosen, tokens, values))
+        return;
     BarRow row;
     for (auto _ : state) {
         benchmark::DoNotOptimize(values);
