@@ -20,12 +20,6 @@
 
 namespace {
 
-bool isDescriptorName(const std::string &path)
-{
-    return path == "-" || path == "/dev/stdout" || path.compare(0, 8, "/dev/fd/") == 0 ||
-           path.compare(0, 14, "/proc/self/fd/") == 0;
-}
-
 // The one-line progress indicator: shown on a terminal only, once the batch
 // has run for a second, refreshed four times a second. `total` is -1 when
 // the list's length is not known beforehand (a pipe).
@@ -273,7 +267,7 @@ std::string Run::prepare(Label &l, const std::string &path)
         return "cannot create the folder " + escaped(l.folder) + " for " + escaped(path) + ": " +
                sys::reason(sys::lastError());
     // Standard output and the other descriptors take any number of labels.
-    if (single_ || isDescriptorName(path))
+    if (single_ || sys::namesHeldDescriptor(path))
         return "";
     l.keys = sys::entryKeys(path, &folderKeys_);
     if (namesTheList(l.keys)) {

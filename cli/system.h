@@ -107,6 +107,11 @@ bool makeFolder(const std::string &folder);
 // path once complete (removed on any failure, the old file kept); anything
 // else (a link, a second hard link, a FIFO, a device) in place. The path is
 // opened by the system with its own checks, links followed by the system.
+// Whether `path` names a descriptor the command holds, which writeReplacing
+// writes as it is: "-" everywhere, and on POSIX /dev/stdout, /dev/fd/N and
+// /proc/self/fd/N too.
+bool namesHeldDescriptor(const std::string &path);
+
 enum class Stage { LIBRARY, TEMPORARY, REPLACE };
 struct Written {
     int32_t code = 0;  // the library's result code (201 when the temporary could not be made)

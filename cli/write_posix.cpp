@@ -481,6 +481,8 @@ void prepareWriting()
 
 bool closedAtStartup(int fd) { return fd >= 0 && fd <= 2 && (closedAtStart >> fd & 1) != 0; }
 
+bool namesHeldDescriptor(const std::string &path) { return heldDescriptor(path) >= 0; }
+
 Written writeReplacing(const std::string &path, bool, LabelWriter write, void *context)
 {
     Written result;

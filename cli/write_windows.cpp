@@ -224,9 +224,11 @@ Written writeByTemporary(const std::string &path, const std::wstring &target, bo
 
 }  // namespace
 
+bool namesHeldDescriptor(const std::string &path) { return path == "-"; }
+
 Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, void *context)
 {
-    if (path == "-")
+    if (namesHeldDescriptor(path))
         return writeStandardOutput(write, context);
     const std::wstring target = wide(path, utf8);
     const DWORD attributes = GetFileAttributesW(target.c_str());
