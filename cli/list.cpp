@@ -3,141 +3,123 @@
 
 #include "system.h"
 
-#include <cstring>
+namespace {
 
-bool ListReader::fill()
+void appendUtf8(std::string &text, unsigned code)
+{
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+        return;
+    }
+    // The lead byte, then six bits a continuation byte.
+    const int continuations = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    const unsigned lead[] = {0, 0xC0, 0xE0, 0xF0};
+    text += static_cast<char>(lead[continuations] | (code >> (6 * continuations)));
+    for (int k = continuations - 1; k >= 0; --k)
+        text += static_cast<char>(0x80 | ((code >> (6 * k)) & 0x3F));
+}
+
+}  // namespace
+
+// Reads more of the list after the bytes held; false at its end, on a read
+// error (failed_) or when interrupted.
+bool ListReader::more()
 {
     if (end_)
         return false;
-    if (at_ < size_)
-        return true;
-    const long n = sys::readSome(fd_, buffer_, sizeof buffer_);
+    const long n = sys::readSome(fd_, buffer_ + size_, sizeof buffer_ - size_);
     if (n <= 0) {
         end_ = true;
         failed_ = n < 0 && sys::interruption() == 0;
         return false;
     }
-    at_ = 0;
-    size_ = static_cast<size_t>(n);
+    size_ += static_cast<size_t>(n);
+    return true;
+}
+
+// Whether a byte is held; reads the next part of the list when none is.
+bool ListReader::fill()
+{
+    if (at_ < size_)
+        return true;
+    at_ = size_ = 0;
+    return more();
+}
+
+// Whether the list starts with `mark`, which is then passed. Reads only
+// while the bytes so far match, however few bytes each read gives.
+bool ListReader::startsWith(const char *mark, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        while (size_ <= i && more()) {
+        }
+        if (size_ <= i || buffer_[i] != static_cast<unsigned char>(mark[i]))
+            return false;
+    }
+    at_ = length;
+    return true;
+}
+
+// The byte order mark, if any, decides; it is not part of the first line.
+void ListReader::readMark()
+{
+    encoding_ = Encoding::UTF8;
+    if (startsWith("\xFF\xFE", 2))
+        encoding_ = Encoding::UTF16LE;
+    else if (startsWith("\xFE\xFF", 2))
+        encoding_ = Encoding::UTF16BE;
+    else
+        startsWith("\xEF\xBB\xBF", 3);
+}
+
+bool ListReader::nextByte(unsigned &byte)
+{
+    if (!fill())
+        return false;
+    byte = buffer_[at_++];
     return true;
 }
 
 bool ListReader::nextUnit(unsigned &unit)
 {
-    unsigned char pair[2];
-    for (unsigned char &b : pair) {
-        if (!fill())
-            return false;
-        b = buffer_[at_++];
-    }
-    const unsigned low = encoding_ == Encoding::UTF16LE ? pair[0] : pair[1];
-    const unsigned high = encoding_ == Encoding::UTF16LE ? pair[1] : pair[0];
-    unit = high << 8 | low;
+    unsigned pair[2];
+    if (!nextByte(pair[0]) || !nextByte(pair[1]))
+        return false;
+    unit = encoding_ == Encoding::UTF16LE ? pair[1] << 8 | pair[0] : pair[0] << 8 | pair[1];
     return true;
 }
 
-void ListReader::putCodePoint(unsigned code)
+bool ListReader::nextCodePoint(unsigned &code)
 {
-    decodedAt_ = 0;
-    if (code < 0x80) {
-        decoded_[0] = static_cast<char>(code);
-        decodedSize_ = 1;
-    } else if (code < 0x800) {
-        decoded_[0] = static_cast<char>(0xC0 | (code >> 6));
-        decoded_[1] = static_cast<char>(0x80 | (code & 0x3F));
-        decodedSize_ = 2;
-    } else if (code < 0x10000) {
-        decoded_[0] = static_cast<char>(0xE0 | (code >> 12));
-        decoded_[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        decoded_[2] = static_cast<char>(0x80 | (code & 0x3F));
-        decodedSize_ = 3;
-    } else {
-        decoded_[0] = static_cast<char>(0xF0 | (code >> 18));
-        decoded_[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        decoded_[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        decoded_[3] = static_cast<char>(0x80 | (code & 0x3F));
-        decodedSize_ = 4;
-    }
-}
-
-void ListReader::readMark()
-{
-    // The byte order mark, if any, decides; it is not part of the first line.
-    encoding_ = Encoding::UTF8;
-    unsigned char start[3];
-    size_t have = 0;
-    while (have < 3 && fill()) {
-        start[have++] = buffer_[at_++];
-        if (have == 2 && start[0] == 0xFF && start[1] == 0xFE) {
-            encoding_ = Encoding::UTF16LE;
-            return;
-        }
-        if (have == 2 && start[0] == 0xFE && start[1] == 0xFF) {
-            encoding_ = Encoding::UTF16BE;
-            return;
-        }
-        if (have == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF)
-            return;
-        const bool mayBeMark = (have == 1 && (start[0] == 0xEF || start[0] == 0xFF || start[0] == 0xFE)) ||
-                               (have == 2 && start[0] == 0xEF && start[1] == 0xBB);
-        if (!mayBeMark)
-            break;
-    }
-    // Bytes read that were no mark are the list's first.
-    std::memcpy(decoded_, start, have);
-    decodedAt_ = 0;
-    decodedSize_ = have;
-}
-
-bool ListReader::decodeUtf16()
-{
-    unsigned unit = 0;
-    if (!nextUnit(unit))
+    if (!nextUnit(code))
         return false;
-    unsigned code = unit;
-    if (unit >= 0xD800 && unit < 0xDC00) {
+    if (code >= 0xD800 && code < 0xDC00) {
         unsigned low = 0;
-        if (!nextUnit(low) || low < 0xDC00 || low >= 0xE000) {
+        if (nextUnit(low) && low >= 0xDC00 && low < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        else {
+            // A lone high surrogate: the unit after it is lost, unless it
+            // ends the line.
             badUtf16_ = true;
-            code = 0xFFFD;
-            if (low == '\n' || low == '\r')
-                code = low;
-        } else {
-            code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            code = low == '\n' || low == '\r' ? low : 0xFFFD;
         }
-    } else if (unit >= 0xDC00 && unit < 0xE000) {
+    } else if (code >= 0xDC00 && code < 0xE000) {
         badUtf16_ = true;
         code = 0xFFFD;
     }
-    putCodePoint(code);
-    return true;
-}
-
-bool ListReader::nextByte(char &c)
-{
-    if (encoding_ == Encoding::UNKNOWN)
-        readMark();
-    if (decodedAt_ >= decodedSize_) {
-        if (encoding_ == Encoding::UTF8) {
-            if (!fill())
-                return false;
-            c = static_cast<char>(buffer_[at_++]);
-            return true;
-        }
-        if (!decodeUtf16())
-            return false;
-    }
-    c = decoded_[decodedAt_++];
     return true;
 }
 
 bool ListReader::next(std::string &line)
 {
+    if (encoding_ == Encoding::UNKNOWN)
+        readMark();
+    const bool utf8 = encoding_ == Encoding::UTF8;
     line.clear();
     badUtf16_ = false;
-    char c;
     bool any = false;
-    while (nextByte(c)) {
+    unsigned c;
+    while (utf8 ? nextByte(c) : nextCodePoint(c)) {
         if (afterCr_) {
             afterCr_ = false;
             if (c == '\n')
@@ -150,7 +132,10 @@ bool ListReader::next(std::string &line)
             afterCr_ = true;
             return true;
         }
-        line += c;
+        if (utf8)
+            line += static_cast<char>(c);
+        else
+            appendUtf8(line, c);
     }
     return any && !failed_ && sys::interruption() == 0;
 }

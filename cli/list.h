@@ -25,22 +25,20 @@ public:
 
 private:
     enum class Encoding { UNKNOWN, UTF8, UTF16LE, UTF16BE };
+    bool more();
     bool fill();
+    bool startsWith(const char *mark, size_t length);
     void readMark();
-    // The next code point of a UTF-16 list, as UTF-8 in decoded_.
-    bool decodeUtf16();
-    // The next byte of the list as UTF-8; false at the end.
-    bool nextByte(char &c);
+    bool nextByte(unsigned &byte);
     bool nextUnit(unsigned &unit);
-    void putCodePoint(unsigned code);
+    // The next code point of a UTF-16 list; false at the end.
+    bool nextCodePoint(unsigned &code);
 
     int fd_;
     Encoding encoding_ = Encoding::UNKNOWN;
     unsigned char buffer_[65536];
     size_t at_ = 0, size_ = 0;
     bool end_ = false, failed_ = false, badUtf16_ = false, afterCr_ = false;
-    char decoded_[4];
-    size_t decodedAt_ = 0, decodedSize_ = 0;
 };
 
 // What a line of the list is.

@@ -517,7 +517,9 @@ TEST(CliBatch, ListsAsPeopleSaveThem)
                                              singleRunFile(reference, exampleWith(41, '1'), {}),
                                              singleRunFile(reference, exampleWith(41, '2'), {})};
     const char *const names[] = {"a.bmp", "b \xC3\xA9.bmp", "\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.bmp"};
-    struct Case { std::string name, list; };
+    // `trickled`: read from a pipe that gives the first bytes one a read,
+    // so that a byte order mark comes in parts.
+    struct Case { std::string name, list; bool trickled = false; };
     const Case cases[] = {
         {"LF", threeLines("\n")},
         {"CRLF", threeLines("\r\n")},
@@ -528,19 +530,43 @@ TEST(CliBatch, ListsAsPeopleSaveThem)
         {"UTF-8 mark", "\xEF\xBB\xBF" + threeLines("\n")},
         {"UTF-16LE", utf16("# today\r\n" + threeLines("\r\n"), true)},
         {"UTF-16BE", utf16(threeLines("\n"), false)},
+        {"UTF-8 mark, trickled", "\xEF\xBB\xBF" + threeLines("\n"), true},
+        {"UTF-16LE, trickled", utf16(threeLines("\n"), true), true},
+        {"UTF-16BE, trickled", utf16(threeLines("\n"), false), true},
         {"blanks at the ends", EXAMPLE + " a.bmp  \t\n" + exampleWith(41, '1') + "\tb \xC3\xA9.bmp \r\n" +
                                    exampleWith(41, '2') + " \xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.bmp\t\r"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        writeFile(scratch.path("list.txt"), c.list);
-        const CliRun run = runCli(scratch, {"--batch", "list.txt"});
+        CliSetup setup;
+        if (c.trickled) {
+            ASSERT_EQ(::mkfifo(scratch.path("list.txt").c_str(), 0600), 0);
+            setup.input = scratch.path("list.txt");
+            setup.whileRunning = [&](pid_t) {
+                const int fd = ::open(setup.input.c_str(), O_WRONLY);
+                for (size_t at = 0; at < c.list.size(); at += at < 4 ? 1 : c.list.size()) {
+                    EXPECT_GT(::write(fd, c.list.data() + at, at < 4 ? 1 : c.list.size() - at), 0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                ::close(fd);
+            };
+        } else {
+            writeFile(scratch.path("list.txt"), c.list);
+        }
+        const CliRun run = runCli(scratch, {"--batch", c.trickled ? "-" : "list.txt"}, setup);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "3 written, 0 failed\n");
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(readFile(scratch.path(names[i])), expected[i]) << names[i];
         EXPECT_EQ(entriesOf(scratch.dir()).size(), 6u);  // the list, 3 labels, .stdout, .stderr
+    }
+    // A name outside the BMP: a surrogate pair in UTF-16, four bytes in UTF-8.
+    {
+        ScratchDir scratch;
+        writeFile(scratch.path("list.txt"), utf16(EXAMPLE + " ", true) + std::string("\x3D\xD8\xE6\xDC.\0b\0", 8));
+        EXPECT_EQ(runCli(scratch, {"--batch", "list.txt"}).err, "1 written, 0 failed\n");
+        EXPECT_EQ(readFile(scratch.path("\xF0\x9F\x93\xA6.b")), expected[0]);
     }
     ScratchDir scratch;
     writeFile(scratch.path("list.txt"), "\xFF\xFE" + std::string("9\0 \0\x00\xDC.\0\n\0", 10) + std::string("\0\0\n\0", 4));
