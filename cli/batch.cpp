@@ -132,7 +132,7 @@ private:
 
     const Options &options_;
     const bool single_;  // the command line's one label: no list, no summary
-    std::string listName_, listKey_, listEntry_;
+    std::string listName_, listKey_;
     sys::FolderKeys folderKeys_;
     unsigned jobs_;
     Progress *progress_ = nullptr;
@@ -189,10 +189,7 @@ Run::Run(const Options &o, const std::string &listName)
 
 bool Run::namesTheList(const std::vector<std::string> &keys) const
 {
-    for (const std::string &key : keys)
-        if ((!listEntry_.empty() && key == listEntry_) || (!listKey_.empty() && key == listKey_))
-            return true;
-    return false;
+    return !listKey_.empty() && std::find(keys.begin(), keys.end(), listKey_) != keys.end();
 }
 
 /*---- Read and plan ----*/
@@ -269,7 +266,7 @@ std::string Run::prepare(Label &l, const std::string &path)
     // Standard output and the other descriptors take any number of labels.
     if (single_ || sys::namesHeldDescriptor(path))
         return "";
-    l.keys = sys::entryKeys(path, &folderKeys_);
+    l.keys = sys::entryKeys(path, folderKeys_);
     if (namesTheList(l.keys)) {
         l.keys.clear();
         return escaped(path) + " is the list itself: not overwritten";
@@ -565,11 +562,8 @@ int Run::finish()
 // command line's one label), reporting them as they are done.
 int Run::run(int fd)
 {
-    // The list as a path, and standard input by what it is (a file, or not).
-    if (!single_ && std::strcmp(options_.list, "-") == 0)
-        listKey_ = sys::standardInputKey(fd);
-    else if (!single_)
-        listEntry_ = sys::entryKey(options_.list, nullptr);
+    if (!single_)
+        listKey_ = sys::listKey(options_.list, fd);
     const bool terminal = !single_ && !options_.quiet && sys::isTerminal(2);
     Progress progress(terminal, terminal && sys::isRegularFile(fd) ? countLines(fd) : -1);
     progress_ = &progress;

@@ -166,10 +166,6 @@ std::string lastPart(const std::string &path)
     return path.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
-}  // namespace
-
-namespace {
-
 // Whether one listing of the folder open as `fd` tells every name that
 // names a file in it: not where the system may match a name in another
 // case or form (vfat, exFAT, NTFS, network shares, a folder with ext4's or
@@ -201,24 +197,21 @@ bool listingTells(int fd)
 Folder learnFolder(const std::string &folder)
 {
     Folder learnt;
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char *name = folder.empty() ? "." : folder.c_str();
+    const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0)
             ::close(fd);
         // A folder that cannot be opened (no read access) may still be
         // found: its key by stat, every name by stat too.
-        if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0)
+        if (::stat(name, &st) == 0)
             learnt.key = idOf(st);
         return learnt;
     }
     learnt.key = idOf(st);
     learnt.device = static_cast<uint64_t>(st.st_dev);
-    if (!listingTells(fd)) {
-        ::close(fd);
-        return learnt;
-    }
-    DIR *listing = ::fdopendir(fd);
+    DIR *listing = listingTells(fd) ? ::fdopendir(fd) : nullptr;
     if (listing == nullptr) {
         ::close(fd);
         return learnt;
@@ -241,43 +234,32 @@ Folder learnFolder(const std::string &folder)
     return learnt;
 }
 
-// What a folder's listing says of a name.
-enum class Listed { MISSING, REGULAR, OTHER };
-
-// The key of the folder of `path` with its name ("" when the folder is
-// not found), and what its folder's listing says of the name.
-std::string nameKey(const std::string &path, FolderKeys *cache, Listed *listed, std::string *fileKey = nullptr)
+// `folder` as `folders` knows it, learnt when first seen; nullptr while it
+// is missing (it may be made later: only found ones are kept).
+const Folder *knownFolder(const std::string &folder, FolderKeys &folders)
 {
-    const std::string folder = folderOf(path);
-    const std::string name = lastPart(path);
-    if (listed != nullptr)
-        *listed = Listed::OTHER;
-    if (cache == nullptr) {
-        struct stat st;
-        return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 ? idOf(st) + "/" + name : "";
-    }
-    auto known = cache->find(folder);
-    if (known == cache->end()) {
+    auto known = folders.find(folder);
+    if (known == folders.end()) {
         Folder learnt = learnFolder(folder);
         if (learnt.key.empty())
-            return "";  // missing now, it may be made later: only found ones are kept
-        known = cache->emplace(folder, std::move(learnt)).first;
+            return nullptr;
+        known = folders.emplace(folder, std::move(learnt)).first;
     }
-    if (listed != nullptr && known->second.listed) {
-        const auto entry = known->second.names.find(name);
-        *listed = entry == known->second.names.end() ? Listed::MISSING
-                  : entry->second.type == DT_REG     ? Listed::REGULAR
-                                                     : Listed::OTHER;
-        if (*listed == Listed::REGULAR && fileKey != nullptr)
-            *fileKey = "file " + std::to_string(known->second.device) + ":" + std::to_string(entry->second.inode);
-    }
-    return known->second.key + "/" + name;
+    return &known->second;
+}
+
+// The key of the folder of `path` with its name; "" when the folder is not
+// found.
+std::string nameKey(const std::string &path, FolderKeys &folders)
+{
+    const Folder *folder = knownFolder(folderOf(path), folders);
+    return folder == nullptr ? "" : folder->key + "/" + lastPart(path);
 }
 
 // The name key of the entry a chain of symbolic links from `path` ends at,
 // whether that exists or not: an earlier line that replaces the file gives
 // it a new file key, but not a new name.
-std::string linkEndKey(std::string path, FolderKeys *cache)
+std::string linkEndKey(std::string path, FolderKeys &folders)
 {
     char target[PATH_MAX];
     for (int hops = 0; hops < 40; ++hops) {
@@ -288,38 +270,32 @@ std::string linkEndKey(std::string path, FolderKeys *cache)
         const std::string folder = folderOf(path);
         path = target[0] == '/' || folder.empty() ? std::string(target) : folder + "/" + target;
     }
-    return nameKey(path, cache, nullptr);
+    return nameKey(path, folders);
 }
 
 }  // namespace
-
-std::string entryKey(const std::string &path, FolderKeys *cache)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? "file " + idOf(st) : nameKey(path, cache, nullptr);
-}
 
 // Only names that exist are looked up: a name its folder's listing did not
 // hold names no file, so no other path of the list can name its file yet;
 // a regular file the listing holds has the key the listing gives (its
 // folder's device, its inode). A symbolic link adds the name it leads to.
-std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache)
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys &folders)
 {
     std::vector<std::string> keys;
-    Listed listed = Listed::OTHER;
-    std::string fileKey;
-    std::string key = nameKey(path, cache, &listed, &fileKey);
-    if (!key.empty())
-        keys.push_back(std::move(key));
-    if (listed == Listed::MISSING)
-        return keys;
-    if (listed == Listed::REGULAR) {
-        keys.push_back(std::move(fileKey));
-        return keys;
+    if (const Folder *folder = knownFolder(folderOf(path), folders)) {
+        const std::string name = lastPart(path);
+        keys.push_back(folder->key + "/" + name);
+        const auto entry = folder->names.find(name);
+        if (folder->listed && entry == folder->names.end())
+            return keys;
+        if (folder->listed && entry->second.type == DT_REG) {
+            keys.push_back("file " + std::to_string(folder->device) + ":" + std::to_string(entry->second.inode));
+            return keys;
+        }
     }
     struct stat st;
-    if (listed == Listed::OTHER && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::string end = linkEndKey(path, cache);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::string end = linkEndKey(path, folders);
         if (!end.empty())
             keys.push_back(std::move(end));
     }
@@ -328,10 +304,12 @@ std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache)
     return keys;
 }
 
-std::string standardInputKey(int fd)
+std::string listKey(const std::string &path, int fd)
 {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? "file " + idOf(st) : "";
+    if (::fstat(fd, &st) != 0 || (path == "-" && !S_ISREG(st.st_mode)))
+        return "";
+    return "file " + idOf(st);
 }
 
 bool folderExists(const std::string &folder)
@@ -537,15 +515,13 @@ std::string fullKey(const std::wstring &path)
 }
 }  // namespace
 
-std::string entryKey(const std::string &path, FolderKeys *) { return fullKey(wide(path)); }
-
-std::vector<std::string> entryKeys(const std::string &path, FolderKeys *)
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys &)
 {
     std::string key = fullKey(wide(path));
     return key.empty() ? std::vector<std::string>() : std::vector<std::string>{key};
 }
 
-std::string standardInputKey(int) { return ""; }
+std::string listKey(const std::string &path, int) { return path == "-" ? "" : fullKey(wide(path)); }
 
 bool folderExists(const std::string &folder)
 {

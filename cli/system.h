@@ -63,12 +63,11 @@ bool isRegularFile(int fd);
 long long tell(int fd);
 bool seek(int fd, long long at);
 
-// The same file or folder entry, however its path is spelled: two paths
-// with one key name one file. "" when the path cannot be resolved. `cache`,
-// when given, keeps what was learnt of the folders seen, for a long list:
-// each folder's key and, where one listing of it can tell, the names it
-// held when first seen with what each was (a name it did not hold names no
-// file yet).
+// Keys name a file or folder entry however its path is spelled: two paths
+// with one key name one file. FolderKeys keeps what was learnt of the
+// folders seen, for a long list: each folder's key and, where one listing
+// of it can tell, the names it held when first seen with what each was (a
+// name it did not hold names no file yet).
 struct Folder {
     struct Entry {
         unsigned char type;  // the listing's type (DT_REG, ...)
@@ -80,14 +79,13 @@ struct Folder {
     std::unordered_map<std::string, Entry> names;
 };
 using FolderKeys = std::unordered_map<std::string, Folder>;
-std::string entryKey(const std::string &path, FolderKeys *cache);
 // The keys of every way `path` can name one file: its folder's key with its
 // name, and the file's own key when it exists (a link, a second link).
-std::vector<std::string> entryKeys(const std::string &path, FolderKeys *cache);
-// The key of standard input when it is a file, to find a line that names
-// the list itself; "" when it is not a file (or on Windows, where a list
-// file is found by its name).
-std::string standardInputKey(int fd);
+std::vector<std::string> entryKeys(const std::string &path, FolderKeys &folders);
+// The key of the list `path` open as `fd`, to find a line that names the
+// list itself; "" for standard input that is no file, and on Windows for
+// standard input at all (a list file is found there by its name).
+std::string listKey(const std::string &path, int fd);
 
 // ---- Writing a label ----
 // The folder part of `path` ("" when the path has none).
