@@ -90,7 +90,6 @@ struct Label {
     std::string failure;    // why it is not made, decided before anything is written
     std::string note;       // printed before its outcome
     std::vector<std::string> keys;  // what names its file, for later lines
-    bool toMake = false;
     bool done = false;
     bool dropped = false;   // not made: the run was interrupted first
     bool folderMissing = false;
@@ -176,8 +175,7 @@ private:
     bool formatNoted_ = false;
     long written_ = 0, failed_ = 0, lastLine_ = 0;
     bool stopped_ = false;  // a dropped label was reached: nothing more is reported
-    bool readFailed_ = false;
-    sys::Error readError_ = 0;
+    std::string readFailure_;  // the message for a list not read to its end
     std::vector<MissingFolder> missing_;
 };
 
@@ -226,9 +224,9 @@ void Run::readAll(ListReader *reader)
             break;
     }
     // A read that ended because of an interruption is no read error.
-    readFailed_ = reader->failed() && sys::interruption() == 0;
-    if (readFailed_)
-        readError_ = sys::lastError();
+    if (reader->failed() && sys::interruption() == 0)
+        readFailure_ = "cannot read " + (listName_ == "(standard input)" ? "standard input" : listName_) + ": " +
+                       sys::reason(sys::lastError());
 }
 
 // Decides whether `l` is made: its arguments, its folder, the file it names.
@@ -252,7 +250,6 @@ void Run::plan(Label &l)
                          : "quvin: note: " + prefix(l.line) + ": " + escaped(path) +
                                " gets a BMP image whatever its name says (noted once for the list)\n";
     }
-    l.toMake = l.failure.empty();
 }
 
 // Makes the folder of `l` when asked to, and claims its file: "" or why
@@ -333,7 +330,7 @@ void Run::publish()
         for (Label &l : batch_) {
             records_.push_back(std::move(l));
             Label *added = &records_.back();
-            if (!added->toMake) {
+            if (!added->failure.empty()) {
                 added->done = true;
                 ++finished_;
             } else if (jobs_ > 1) {
@@ -545,9 +542,8 @@ int Run::finish()
                      "--mkdir creates missing folders)\n",
                      prefix(m.firstLine).c_str(), escaped(m.folder).c_str(), m.lines, m.lines == 1 ? "" : "s",
                      escaped(m.firstPath).c_str(), quvin::meaning(RESULT_OPEN_FAILED));
-    if (readFailed_)
-        message("cannot read %s: %s", listName_ == "(standard input)" ? "standard input" : listName_.c_str(),
-                sys::reason(readError_).c_str());
+    if (!readFailure_.empty())
+        message("%s", readFailure_.c_str());
     const int signal = sys::interruption();
     if (!options_.quiet && !single_) {
         if (signal != 0)
@@ -555,7 +551,7 @@ int Run::finish()
         else
             std::fprintf(stderr, "%ld written, %ld failed\n", written_, failed_);
     }
-    return signal != 0 ? 128 + signal : readFailed_ ? 2 : failed_ > 0 ? 1 : 0;
+    return signal != 0 ? 128 + signal : !readFailure_.empty() ? 2 : failed_ > 0 ? 1 : 0;
 }
 
 // Reads, plans and makes the labels of the list open as `fd` (-1: the

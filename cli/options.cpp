@@ -95,31 +95,26 @@ bool parseInt32(const char *option, const char *text, long long low, long long h
     return true;
 }
 
-// Takes the value of --batch, --jobs, --resolution or --fine-mode.
-bool takeValue(const std::string &name, const char *value, Options &options)
-{
-    if (name == "--batch") {
-        if (*value == '\0') {
-            usageError("option '--batch' needs a file name, or - for standard input");
-            return false;
-        }
-        options.list = value;
-        return true;
-    }
-    int32_t number = 0;
-    const bool jobs = name == "--jobs";
-    if (!parseInt32(name.c_str(), value, jobs ? 0 : INT32_MIN, jobs ? 1024 : INT32_MAX, number))
-        return false;
-    if (jobs) {
-        options.jobs = number;
-        options.jobsGiven = true;
-    } else if (name == "--resolution") {
-        options.resolution = number;
-    } else {
-        options.fineMode = number;
-    }
-    return true;
-}
+// The options without a value, besides --help and --version.
+struct Switch {
+    const char *name;
+    bool Options::*flag;
+};
+const Switch SWITCHES[] = {{"--quiet", &Options::quiet}, {"--mkdir", &Options::makeFolders}};
+
+// The options with a value: a 32-bit number from `low` to `high`, or for
+// --batch (no number) a file name.
+struct Valued {
+    const char *name;
+    int32_t Options::*number;
+    long long low, high;
+};
+const Valued VALUED[] = {
+    {"--batch", nullptr, 0, 0},
+    {"--jobs", &Options::jobs, 0, 1024},
+    {"--resolution", &Options::resolution, INT32_MIN, INT32_MAX},
+    {"--fine-mode", &Options::fineMode, INT32_MIN, INT32_MAX},
+};
 
 // The option at argv[i] (its value may be the next argument, which `i`
 // then passes): RUN to go on, or what to end with.
@@ -130,18 +125,19 @@ Parsed takeOption(int argc, char **argv, int &i, Options &options)
         return printAndExit("help", std::string(USAGE) + HELP);
     if (std::strcmp(arg, "--version") == 0)
         return printAndExit("version", "quvin " QUVIN_VERSION_STRING "\n");
-    if (std::strcmp(arg, "--quiet") == 0) {
-        options.quiet = true;
-        return Parsed::RUN;
-    }
-    if (std::strcmp(arg, "--mkdir") == 0) {
-        options.makeFolders = true;
-        return Parsed::RUN;
-    }
+    for (const Switch &s : SWITCHES)
+        if (std::strcmp(arg, s.name) == 0) {
+            options.*s.flag = true;
+            return Parsed::RUN;
+        }
     // --name VALUE or --name=VALUE
     const char *equals = std::strchr(arg, '=');
     const std::string name = equals != nullptr ? std::string(arg, equals) : std::string(arg);
-    if (name != "--resolution" && name != "--fine-mode" && name != "--batch" && name != "--jobs") {
+    const Valued *option = nullptr;
+    for (const Valued &v : VALUED)
+        if (name == v.name)
+            option = &v;
+    if (option == nullptr) {
         if (equals != nullptr && (name == "--help" || name == "--version" || name == "--quiet" || name == "--mkdir"))
             usageError("option '%s' takes no value", name.c_str());
         else
@@ -155,7 +151,16 @@ Parsed takeOption(int argc, char **argv, int &i, Options &options)
     }
     if (value == nullptr)
         value = argv[++i];
-    return takeValue(name, value, options) ? Parsed::RUN : Parsed::USAGE_ERROR;
+    if (option->number == nullptr && *value == '\0') {
+        usageError("option '--batch' needs a file name, or - for standard input");
+        return Parsed::USAGE_ERROR;
+    }
+    if (option->number == nullptr)
+        options.list = value;
+    else if (!parseInt32(option->name, value, option->low, option->high, options.*option->number))
+        return Parsed::USAGE_ERROR;
+    options.jobsGiven = options.jobsGiven || option->number == &Options::jobs;
+    return Parsed::RUN;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ struct Options {
     const char *list = nullptr;  // --batch
     int32_t resolution = 300;
     int32_t fineMode = 0;
-    long jobs = 1;               // --jobs; 0 one per processor
+    int32_t jobs = 1;            // --jobs; 0 one per processor
     bool jobsGiven = false;
     bool quiet = false;          // --quiet
     bool makeFolders = false;    // --mkdir

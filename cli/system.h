@@ -97,14 +97,6 @@ bool makeFolders(const std::string &folder);
 // Creates the one folder `folder`; true when it is a folder now.
 bool makeFolder(const std::string &folder);
 
-// Writes the label that `write(path)` renders (it returns the library's
-// result code) to `path` as a plain writer may: a descriptor the command
-// holds ("-", /dev/stdout, /dev/fd/N, /proc/self/fd/N) as it is; a new file,
-// or a regular file with one link whose owner, group, mode and attributes a
-// temporary can carry, by a temporary in the same folder renamed over the
-// path once complete (removed on any failure, the old file kept); anything
-// else (a link, a second hard link, a FIFO, a device) in place. The path is
-// opened by the system with its own checks, links followed by the system.
 // Whether `path` names a descriptor the command holds, which writeReplacing
 // writes as it is: "-" everywhere, and on POSIX /dev/stdout, /dev/fd/N and
 // /proc/self/fd/N too.
@@ -117,6 +109,14 @@ struct Written {
     Error error = 0;   // the system's error after a failure
 };
 using LabelWriter = int32_t (*)(const char *path, void *context);
+// Writes the label that `write(path)` renders (it returns the library's
+// result code) to `path` as a plain writer may: a descriptor the command
+// holds as it is; a new file, or a regular file with one link whose owner,
+// group, mode and attributes a temporary can carry, by a temporary in the
+// same folder renamed over the path once complete (removed on any failure,
+// the old file kept); anything else (a link, a second hard link, a FIFO, a
+// device) in place. The path is opened by the system with its own checks,
+// links followed by the system.
 Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, void *context);
 
 // ---- Jobs ----

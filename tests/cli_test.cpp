@@ -321,6 +321,8 @@ TEST(Cli, UsageErrorsExitTwoWithTheUsageLine)
         {{EXAMPLE, "-resolution", "600", "a.bmp"}, "quvin: unknown option '-resolution'"},
         {{"--help=yes"}, "quvin: option '--help' takes no value"},
         {{"--batch"}, "quvin: option '--batch' needs a value"},
+        {{"--batch="}, "quvin: option '--batch' needs a file name, or - for standard input"},
+        {{"-h=x"}, "quvin: unknown option '-h=x'"},
         {{"--batch", "list.txt", EXAMPLE}, "quvin: --batch takes DATA and paths from LIST, not from the command line ('"
                                            + EXAMPLE + "')"},
         {{"--batch", "list.txt", "--jobs", "-1"}, "quvin: --jobs: -1 is not 0 to 1024"},
