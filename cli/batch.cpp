@@ -88,8 +88,8 @@ struct Label {
     size_t pathAt = 0;
     std::string folder;     // the folder part of the path
     std::string failure;    // why it is not made, decided before anything is written
-    std::string note;       // printed before its outcome
     std::vector<std::string> keys;  // what names its file, for later lines
+    bool formatNoted = false;  // its path names another image format: noted before its outcome
     bool done = false;
     bool dropped = false;   // not made: the run was interrupted first
     bool folderMissing = false;
@@ -147,14 +147,20 @@ private:
     static constexpr size_t CHUNK = 8, SCAN = 64;
     // The reading thread hands out HANDOUT labels a job at a time.
     static constexpr size_t HANDOUT = 8;
-    std::vector<Label> batch_;  // read, not yet handed out
+
+    // Read, not yet reported, in the order of the lines: the reading thread
+    // adds and removes labels (a deque keeps the others where they are), the
+    // jobs make those queue_ points to. The last `unpublished_` are not
+    // handed out yet.
+    std::deque<Label> records_;
+    size_t unpublished_ = 0;
 
     std::mutex mutex_;
     std::condition_variable workReady_;  // a label to make, or the end of the list: for the jobs
     std::condition_variable labelDone_;  // a label made: for the thread that reports
     bool reporterWaits_ = false;         // it waits for labelDone_
     unsigned idle_ = 0;                  // jobs waiting for workReady_
-    std::deque<Label> records_;          // read, not yet reported, in the order of the lines
+    // Under mutex_: the jobs' work, and each label's `done`.
     std::deque<Label *> queue_;          // labels not yet started
     std::unordered_map<std::string, int> busy_;  // jobs at work in each folder
     long maxTaken_ = 0;                          // the last line a job took
@@ -244,12 +250,8 @@ void Run::plan(Label &l)
     }
     if (!refused)
         l.failure = prepare(l, path);
-    if (!formatNoted_ && (single_ || refused || l.failure.empty()) && namesAnotherFormat(path)) {
-        formatNoted_ = true;
-        l.note = single_ ? "quvin: note: " + escaped(path) + " gets a BMP image whatever its name says\n"
-                         : "quvin: note: " + prefix(l.line) + ": " + escaped(path) +
-                               " gets a BMP image whatever its name says (noted once for the list)\n";
-    }
+    l.formatNoted = !formatNoted_ && (single_ || refused || l.failure.empty()) && namesAnotherFormat(path);
+    formatNoted_ = formatNoted_ || l.formatNoted;
 }
 
 // Makes the folder of `l` when asked to, and claims its file: "" or why
@@ -311,10 +313,11 @@ void Run::settle(const Label &l)
 // Adds `l` to the run; false once the run is interrupted.
 bool Run::add(Label &&l)
 {
-    batch_.push_back(std::move(l));
+    records_.push_back(std::move(l));
+    ++unpublished_;
     // The jobs get the labels in hand-outs, not one by one: a job woken for
     // each label would cost the reading thread more than the label.
-    if (batch_.size() >= (jobs_ > 1 ? HANDOUT * jobs_ : 1) || sys::interruption() != 0)
+    if (unpublished_ >= (jobs_ > 1 ? HANDOUT * jobs_ : 1) || sys::interruption() != 0)
         publish();
     return sys::interruption() == 0;
 }
@@ -324,12 +327,10 @@ bool Run::add(Label &&l)
 void Run::publish()
 {
     std::vector<Label *> here;
-    size_t held;
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        for (Label &l : batch_) {
-            records_.push_back(std::move(l));
-            Label *added = &records_.back();
+        for (size_t i = records_.size() - unpublished_; i < records_.size(); ++i) {
+            Label *added = &records_[i];
             if (!added->failure.empty()) {
                 added->done = true;
                 ++finished_;
@@ -341,16 +342,15 @@ void Run::publish()
         }
         if (idle_ > 0 && !queue_.empty())
             workReady_.notify_all();
-        held = records_.size();
     }
-    batch_.clear();
+    unpublished_ = 0;
     for (Label *l : here) {
         make(*l);
         std::lock_guard<std::mutex> hold(mutex_);
         l->done = true;
         ++finished_;
     }
-    held = flush(false);
+    size_t held = flush(false);
     // Keep enough labels read ahead that no job waits for the next, and
     // not so many that a long list fills the memory.
     while (held >= 256 * static_cast<size_t>(jobs_) && sys::interruption() == 0)
@@ -472,9 +472,8 @@ void Run::work()
 // first of them when `wait` is true. Returns how many are still held.
 size_t Run::flush(bool wait)
 {
-    std::vector<Label> done;
+    size_t ready = 0;
     long finished;
-    size_t held;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (wait && !records_.empty() && !records_.front().done) {
@@ -484,17 +483,19 @@ size_t Run::flush(bool wait)
             if (sys::interruption() != 0)
                 sys::wakeThreads();
         }
-        for (; !records_.empty() && records_.front().done; records_.pop_front())
-            done.push_back(std::move(records_.front()));
+        while (ready < records_.size() && records_[ready].done)
+            ++ready;
         finished = finished_;
-        held = records_.size();
     }
-    if (!done.empty())
+    // No job touches a label once it is done.
+    if (ready > 0)
         progress_->clear();
-    for (const Label &l : done)
-        report(l);
+    for (; ready > 0; --ready) {
+        report(records_.front());
+        records_.pop_front();
+    }
     progress_->update(finished);
-    return held;
+    return records_.size();
 }
 
 void Run::report(const Label &l)
@@ -504,8 +505,11 @@ void Run::report(const Label &l)
     if (stopped_)
         return;
     lastLine_ = l.line;
-    if (!l.note.empty() && !options_.quiet)
-        std::fputs(l.note.c_str(), stderr);
+    if (l.formatNoted && !options_.quiet && single_)
+        message("note: %s gets a BMP image whatever its name says", escaped(l.path()).c_str());
+    else if (l.formatNoted && !options_.quiet)
+        message("note: %s: %s gets a BMP image whatever its name says (noted once for the list)",
+                prefix(l.line).c_str(), escaped(l.path()).c_str());
     if (!l.failure.empty()) {
         ++failed_;
         std::fprintf(stderr, "%s: %s\n", prefix(l.line).c_str(), l.failure.c_str());
