@@ -334,6 +334,11 @@ void Run::publish()
             if (!added->failure.empty()) {
                 added->done = true;
                 ++finished_;
+            } else if (jobs_ > 1 && sys::interruption() != 0) {
+                // Interrupted: no label read from now on is begun, and the
+                // jobs may have ended already.
+                added->dropped = true;
+                added->done = true;
             } else if (jobs_ > 1) {
                 queue_.push_back(added);
             } else {
@@ -434,16 +439,16 @@ void Run::work()
     std::vector<Label *> chunk;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-        while (!take(chunk) && (reading_ || !queue_.empty()) && sys::interruption() == 0) {
+        if (sys::interruption() != 0)
+            dropAfterLastBegun();
+        if (!take(chunk)) {
+            if (queue_.empty() && (!reading_ || sys::interruption() != 0))
+                return;
+            // For a label, or for a job of a full folder to end, interrupted
+            // or not: the lock is left to the jobs at work.
             ++idle_;
             workReady_.wait(lock);
             --idle_;
-        }
-        if (sys::interruption() != 0)
-            dropAfterLastBegun();
-        if (chunk.empty() && !take(chunk)) {
-            if (queue_.empty() && (!reading_ || sys::interruption() != 0))
-                return;
             continue;
         }
         lock.unlock();

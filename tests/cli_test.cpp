@@ -855,17 +855,21 @@ Interrupted summaryOf(const CliRun &run)
 // random moment. Checks that every path asked for holds its old content or
 // the complete new label, that no temporary is left, and that the summary
 // says where the batch stopped.
-void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::string &jobs, std::mt19937 &random,
-                   const std::vector<uint8_t> &label, int &midway)
+void interruptOnce(const ScratchDir &scratch, int lines, int folders, int signal, const std::string &jobs,
+                   std::mt19937 &random, const std::vector<uint8_t> &label, int &midway)
 {
+    // Label i in out/, or with folders out/0/, out/1/, ... in turn.
+    const auto name = [folders](int i) {
+        return "out/" + (folders > 1 ? std::to_string(i % folders) + "/" : "") + std::to_string(i) + ".bmp";
+    };
     std::string list;
     for (int i = 0; i < lines; ++i) {
-        const std::string path = scratch.path("out/" + std::to_string(i) + ".bmp");
+        const std::string path = scratch.path(name(i));
         if (i % 2 == 0)
             writeFile(path, "old " + std::to_string(i));
         else
             ::unlink(path.c_str());
-        list += EXAMPLE + " out/" + std::to_string(i) + ".bmp\n";
+        list += EXAMPLE + " " + name(i) + "\n";
     }
     writeFile(scratch.path("list.txt"), list);
     // The moment: most often once label K is complete (K at random in the
@@ -879,7 +883,7 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
     const size_t labelSize = label.size();
     CliSetup setup;
     setup.whileRunning = [&](pid_t pid) {
-        const std::string awaited = scratch.path("out/" + std::to_string(after) + ".bmp");
+        const std::string awaited = scratch.path(name(after));
         // Not a timed check: a bound so that a command that never writes
         // label K does not hold the test.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -898,14 +902,15 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
                  run.err);
     long newFiles = 0;
     for (int i = 0; i < lines; ++i) {
-        const std::string path = scratch.path("out/" + std::to_string(i) + ".bmp");
+        const std::string path = scratch.path(name(i));
         const std::vector<uint8_t> now = readFile(path);
         const bool old = i % 2 == 0 ? text(path) == "old " + std::to_string(i) : !fileExists(path);
         ASSERT_TRUE(old || now == label) << path << " holds " << now.size() << " bytes";
         newFiles += old ? 0 : 1;
     }
-    for (const std::string &name : entriesOf(scratch.path("out")))
-        ASSERT_EQ(name.find(".quvin-"), std::string::npos) << "temporary left: " << name;
+    for (const char *folder : {"out", "out/0", "out/1", "out/2"})
+        for (const std::string &entry : entriesOf(scratch.path(folder)))
+            ASSERT_EQ(entry.find(".quvin-"), std::string::npos) << "temporary left: " << entry;
     if (r.status == 0) {
         // The batch ended before the signal came.
         EXPECT_EQ(r.written, lines);
@@ -928,8 +933,8 @@ void interruptOnce(const ScratchDir &scratch, int lines, int signal, const std::
 
 }  // namespace
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT at random moments of a batch, with one job and
-// with four: no path asked for ever holds a cut label, nor a temporary
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT at random moments of a batch, with one job,
+// four and eight: no path asked for ever holds a cut label, nor a temporary
 // remains; the labels begun are finished, the rest are not started, and the
 // batch ends with the summary (naming the line up to which all were
 // written) and 128 + the signal.
@@ -937,22 +942,28 @@ TEST(CliBatch, InterruptedAtRandomMomentsLeavesNoCutFile)
 {
     ScratchDir scratch;
     ::mkdir(scratch.path("out").c_str(), 0700);
+    for (const char *folder : {"out/0", "out/1", "out/2"})
+        ::mkdir(scratch.path(folder).c_str(), 0700);
     const std::vector<uint8_t> label = singleRunFile(scratch, EXAMPLE, {"--resolution", "600", "--fine-mode", "1"});
     struct Case {
         const char *jobs;
-        int lines, trials, leastMidway;
+        int lines, folders, trials, leastMidway;
         std::vector<int> signals;
         unsigned seed;
     };
     const Case cases[] = {
-        {"1", 80, 200, 100, {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, 20261225},
-        {"4", 300, 60, 30, {SIGINT, SIGTERM, SIGQUIT}, 4},
+        {"1", 80, 1, 200, 100, {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, 20261225},
+        {"4", 300, 1, 60, 30, {SIGINT, SIGTERM, SIGQUIT}, 4},
+        // More jobs than may work in one folder, over three folders: a job
+        // whose folder is full waits for it, interrupted or not.
+        {"8", 300, 3, 60, 30, {SIGINT, SIGTERM, SIGQUIT}, 8},
     };
     for (const Case &c : cases) {
         std::mt19937 random(c.seed);
         int midway = 0;
         for (int trial = 0; trial < c.trials && !HasFatalFailure(); ++trial)
-            interruptOnce(scratch, c.lines, c.signals[size_t(trial) % c.signals.size()], c.jobs, random, label, midway);
+            interruptOnce(scratch, c.lines, c.folders, c.signals[size_t(trial) % c.signals.size()], c.jobs, random,
+                          label, midway);
         // The moments are spread over the batch: most trials stop it midway.
         EXPECT_GT(midway, c.leastMidway) << "--jobs " << c.jobs;
     }
