@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quvin: renders GS1-128 bar codes to BMP files through the shared library's
-// EAN128, one from the command line or one per line of a list.
-//
-//   quvin DATA OUTPUT.bmp [--resolution N] [--fine-mode N] [--mkdir] [--quiet]
-//   quvin --batch LIST [--jobs N] [--resolution N] [--fine-mode N] [--mkdir] [--quiet]
-//
-// Exit status: 0 every file written (and nothing printed for a single
-// label), 1 a label failed (one line on stderr for each, saying what was
-// wrong with the data or the file, with the result code and its meaning),
-// 2 usage error or a list that cannot be read, 128 + the signal after an
-// interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT; Ctrl-C on Windows).
+// EAN128, one from the command line or one per line of a list (the usage
+// text in options.cpp says how, and what each exit status means).
 //
 // A label writes only where a plain writer may, and never replaces its file
 // before it is complete (cli/write_posix.cpp says which path gets what).
