@@ -81,6 +81,18 @@ bool procIsProcfs()
     return procfs;
 }
 
+// The folder in procfs of the process's own descriptors: /proc/PID/fd,
+// which the kernel reaches in one step fewer than /proc/self/fd, where
+// /proc is the procfs of the process's own PID namespace (/proc/self names
+// PID); else /proc/self/fd. The command never forks, so PID stays its own.
+std::string ownFolder()
+{
+    const std::string pid = std::to_string(::getpid());
+    char self[32];
+    const ssize_t n = ::readlink("/proc/self", self, sizeof self);
+    return n > 0 && std::string(self, static_cast<size_t>(n)) == pid ? "/proc/" + pid + "/fd/" : "/proc/self/fd/";
+}
+
 // What a pipe must hold for the library's write of a whole label never to
 // wait: far more than its largest file (a 1200-pixel image, 14 kB).
 const int PIPE_ROOM = 1 << 20;
@@ -115,7 +127,7 @@ bool openRenderFile(RenderFile &f)
                 f.fd = ends[0];
                 f.writeEnd = ends[1];
                 f.pipe = true;
-                f.path = "/proc/self/fd/" + std::to_string(ends[1]);
+                f.path = ownFolder() + std::to_string(ends[1]);
                 return true;
             }
             ::close(ends[0]);
@@ -123,7 +135,7 @@ bool openRenderFile(RenderFile &f)
         }
         f.fd = ::memfd_create("quvin-label", MFD_CLOEXEC);
         if (f.fd >= 0) {
-            f.path = "/proc/self/fd/" + std::to_string(f.fd);
+            f.path = ownFolder() + std::to_string(f.fd);
             return true;
         }
     }
