@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
@@ -81,16 +82,29 @@ bool procIsProcfs()
     return procfs;
 }
 
-// The folder in procfs of the process's own descriptors: /proc/PID/fd,
-// which the kernel reaches in one step fewer than /proc/self/fd, where
-// /proc is the procfs of the process's own PID namespace (/proc/self names
-// PID); else /proc/self/fd. The command never forks, so PID stays its own.
-std::string ownFolder()
+// The folder in procfs of the thread's own descriptors, settled at the
+// thread's first label, before it opens any file. A job (any thread but the
+// process's first) takes a file table of its own there, so that the jobs do
+// not wait for one another on the lock of a shared table each time they open
+// or close a file; its descriptors are then named in /proc/PID/task/TID/fd.
+// The first thread's are in /proc/PID/fd, which the kernel reaches in one
+// step fewer than /proc/self/fd. Both only where /proc is the procfs of the
+// process's own PID namespace (/proc/self names PID; the command never
+// forks); else /proc/self/fd, in the table all threads share.
+const std::string &descriptorFolder()
 {
-    const std::string pid = std::to_string(::getpid());
-    char self[32];
-    const ssize_t n = ::readlink("/proc/self", self, sizeof self);
-    return n > 0 && std::string(self, static_cast<size_t>(n)) == pid ? "/proc/" + pid + "/fd/" : "/proc/self/fd/";
+    thread_local const std::string folder = [] {
+        const std::string pid = std::to_string(::getpid());
+        char self[32];
+        const ssize_t n = ::readlink("/proc/self", self, sizeof self);
+        if (n <= 0 || std::string(self, static_cast<size_t>(n)) != pid)
+            return std::string("/proc/self/fd/");
+        const pid_t thread = ::gettid();
+        if (thread != ::getpid() && ::unshare(CLONE_FILES) == 0)
+            return "/proc/" + pid + "/task/" + std::to_string(thread) + "/fd/";
+        return "/proc/" + pid + "/fd/";
+    }();
+    return folder;
 }
 
 // What a pipe must hold for the library's write of a whole label never to
@@ -113,7 +127,7 @@ int createTemporary(const std::string &prefix, int access, mode_t mode, std::str
 }
 
 // A pipe reached through procfs: the library opens it by its name in
-// /proc/self/fd like a file, but a pipe has nothing to truncate and no page
+// descriptorFolder() like a file, but a pipe has nothing to truncate and no page
 // cache to fill, and it is read back in one call. Its reading end does not
 // block, so an empty pipe reads as empty. Without procfs, or a pipe that
 // cannot hold a label, a memfd (truncated by each label), else a file of
@@ -121,13 +135,14 @@ int createTemporary(const std::string &prefix, int access, mode_t mode, std::str
 bool openRenderFile(RenderFile &f)
 {
     if (procIsProcfs()) {
+        const std::string &own = descriptorFolder();  // before the thread opens anything
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
             if (::fcntl(ends[0], F_SETPIPE_SZ, PIPE_ROOM) >= PIPE_ROOM) {
                 f.fd = ends[0];
                 f.writeEnd = ends[1];
                 f.pipe = true;
-                f.path = ownFolder() + std::to_string(ends[1]);
+                f.path = own + std::to_string(ends[1]);
                 return true;
             }
             ::close(ends[0]);
@@ -135,7 +150,7 @@ bool openRenderFile(RenderFile &f)
         }
         f.fd = ::memfd_create("quvin-label", MFD_CLOEXEC);
         if (f.fd >= 0) {
-            f.path = ownFolder() + std::to_string(f.fd);
+            f.path = own + std::to_string(f.fd);
             return true;
         }
     }
@@ -386,7 +401,7 @@ bool linkUnnamed(int fd, const std::string &path)
             return false;
         byDescriptor.store(false, std::memory_order_relaxed);
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = descriptorFolder() + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
