@@ -111,14 +111,21 @@ const std::string &descriptorFolder()
 // wait: far more than its largest file (a 1200-pixel image, 14 kB).
 const int PIPE_ROOM = 1 << 20;
 
-// A new file of a name no one else uses, `prefix` and temporaryName(),
-// opened with `access` and created with `mode` (and the umask); -1 and
-// errno when none can be made.
+// A new file of a name no one else uses, `prefix` and the thread's
+// temporary name, opened with `access` and created with `mode` (and the
+// umask); -1 and errno when none can be made. The thread keeps its name
+// (temporaryName()) from one file to the next, since each temporary is
+// renamed or removed before the next is made: the kernel still holds the
+// name's empty entry from the last time, where a new name costs a new entry
+// every label. A name found taken is drawn again.
 int createTemporary(const std::string &prefix, int access, mode_t mode, std::string &temporary)
 {
+    thread_local std::string name;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = prefix + temporaryName();
+        if (name.empty() || attempt > 0)
+            name = temporaryName();
+        temporary = prefix + name;
         fd = ::open(temporary.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
