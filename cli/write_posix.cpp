@@ -31,6 +31,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -81,18 +82,50 @@ bool procIsProcfs()
     return procfs;
 }
 
+// The folder in procfs of the thread's own descriptors, settled at the
+// thread's first label, before it opens any file. A job (any thread but the
+// process's first) takes a file table of its own there, so that the jobs do
+// not wait for one another on the lock of a shared table each time they open
+// or close a file; its descriptors are then named in /proc/PID/task/TID/fd.
+// The first thread's are in /proc/PID/fd, which the kernel reaches in one
+// step fewer than /proc/self/fd. Both only where /proc is the procfs of the
+// process's own PID namespace (/proc/self names PID; the command never
+// forks); else /proc/self/fd, in the table all threads share.
+const std::string &descriptorFolder()
+{
+    thread_local const std::string folder = [] {
+        const std::string pid = std::to_string(::getpid());
+        char self[32];
+        const ssize_t n = ::readlink("/proc/self", self, sizeof self);
+        if (n <= 0 || std::string(self, static_cast<size_t>(n)) != pid)
+            return std::string("/proc/self/fd/");
+        const pid_t thread = ::gettid();
+        if (thread != ::getpid() && ::unshare(CLONE_FILES) == 0)
+            return "/proc/" + pid + "/task/" + std::to_string(thread) + "/fd/";
+        return "/proc/" + pid + "/fd/";
+    }();
+    return folder;
+}
+
 // What a pipe must hold for the library's write of a whole label never to
 // wait: far more than its largest file (a 1200-pixel image, 14 kB).
 const int PIPE_ROOM = 1 << 20;
 
-// A new file of a name no one else uses, `prefix` and temporaryName(),
-// opened with `access` and created with `mode` (and the umask); -1 and
-// errno when none can be made.
+// A new file of a name no one else uses, `prefix` and the thread's
+// temporary name, opened with `access` and created with `mode` (and the
+// umask); -1 and errno when none can be made. The thread keeps its name
+// (temporaryName()) from one file to the next, since each temporary is
+// renamed or removed before the next is made: the kernel still holds the
+// name's empty entry from the last time, where a new name costs a new entry
+// every label. A name found taken is drawn again.
 int createTemporary(const std::string &prefix, int access, mode_t mode, std::string &temporary)
 {
+    thread_local std::string name;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = prefix + temporaryName();
+        if (name.empty() || attempt > 0)
+            name = temporaryName();
+        temporary = prefix + name;
         fd = ::open(temporary.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -101,7 +134,7 @@ int createTemporary(const std::string &prefix, int access, mode_t mode, std::str
 }
 
 // A pipe reached through procfs: the library opens it by its name in
-// /proc/self/fd like a file, but a pipe has nothing to truncate and no page
+// descriptorFolder() like a file, but a pipe has nothing to truncate and no page
 // cache to fill, and it is read back in one call. Its reading end does not
 // block, so an empty pipe reads as empty. Without procfs, or a pipe that
 // cannot hold a label, a memfd (truncated by each label), else a file of
@@ -109,13 +142,14 @@ int createTemporary(const std::string &prefix, int access, mode_t mode, std::str
 bool openRenderFile(RenderFile &f)
 {
     if (procIsProcfs()) {
+        const std::string &own = descriptorFolder();  // before the thread opens anything
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
             if (::fcntl(ends[0], F_SETPIPE_SZ, PIPE_ROOM) >= PIPE_ROOM) {
                 f.fd = ends[0];
                 f.writeEnd = ends[1];
                 f.pipe = true;
-                f.path = "/proc/self/fd/" + std::to_string(ends[1]);
+                f.path = own + std::to_string(ends[1]);
                 return true;
             }
             ::close(ends[0]);
@@ -123,7 +157,7 @@ bool openRenderFile(RenderFile &f)
         }
         f.fd = ::memfd_create("quvin-label", MFD_CLOEXEC);
         if (f.fd >= 0) {
-            f.path = "/proc/self/fd/" + std::to_string(f.fd);
+            f.path = own + std::to_string(f.fd);
             return true;
         }
     }
@@ -374,7 +408,7 @@ bool linkUnnamed(int fd, const std::string &path)
             return false;
         byDescriptor.store(false, std::memory_order_relaxed);
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = descriptorFolder() + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
