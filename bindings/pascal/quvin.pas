@@ -27,7 +27,7 @@ uses
 
 const
   { The version of quvin this unit belongs to. }
-  QuvinVersion = '1.3.0';
+  QuvinVersion = '1.3.1';
 
   QUVIN_LAYOUT_CODE = 10;
   QUVIN_DATA_LENGTH = 41;

@@ -23,7 +23,7 @@ final class Barcode
     ];
 
     /** The project's version, which the package's version test holds to it. */
-    public const VERSION = '1.3.0';
+    public const VERSION = '1.3.1';
 
     /**
      * What the caller is told for each refusal, in the quvin command's words.
