@@ -39,7 +39,8 @@ if(NOT heading MATCHES "^## ${expected_MAJOR}\\.${expected_MINOR}\\.${expected_P
 endif()
 
 # The Debian changelog, kept by hand: its first entry is this version, of
-# the date of CHANGELOG.md's first entry.
+# the date of CHANGELOG.md's first entry (at any hour: a second release on
+# one day needs a later time than the first for lintian).
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 if(heading MATCHES "\\(([0-9]+)-([0-9]+)-([0-9]+)\\)$")
   math(EXPR month_index "${CMAKE_MATCH_2} - 1")
@@ -52,7 +53,7 @@ file(STRINGS "${SOURCE_DIR}/packaging/debian/changelog" debian_trailer REGEX "^ 
 if(NOT debian_heading MATCHES "^quvin \\(${VERSION}\\) ")
   string(APPEND wrong "\n  packaging/debian/changelog: the first entry is '${debian_heading}', not version ${VERSION}")
 endif()
-if(NOT debian_trailer MATCHES ", 0?${release_date} 00:00:00 \\+0000$")
+if(NOT debian_trailer MATCHES ", 0?${release_date} [0-2][0-9]:[0-5][0-9]:[0-5][0-9] \\+0000$")
   string(APPEND wrong "\n  packaging/debian/changelog: the first entry's date '${debian_trailer}' is not ${release_date}, CHANGELOG.md's")
 endif()
 
