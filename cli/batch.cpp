@@ -135,6 +135,7 @@ private:
     sys::FolderKeys folderKeys_;
     unsigned jobs_;
     Progress *progress_ = nullptr;
+    sys::Jobs *threads_ = nullptr;  // the jobs' threads, while the run lasts
 
     // Creates and links in one folder wait for each other in the kernel:
     // more jobs than PER_FOLDER on one folder gained nothing in the
@@ -486,7 +487,7 @@ size_t Run::flush(bool wait)
             labelDone_.wait_for(lock, std::chrono::milliseconds(250));
             reporterWaits_ = false;
             if (sys::interruption() != 0)
-                sys::wakeThreads();
+                threads_->wake();
         }
         while (ready < records_.size() && records_[ready].done)
             ++ready;
@@ -576,6 +577,7 @@ int Run::run(int fd)
         std::fputs(optionNotes(options_.resolution, options_.fineMode).c_str(), stderr);
     // The jobs make the labels while this thread reads the list and reports.
     sys::Jobs jobs(jobs_ > 1 ? jobs_ : 0, [this] { work(); });
+    threads_ = &jobs;
     if (jobs_ > 1 && jobs.started() == 0) {
         message("cannot start %u jobs: %s", jobs_, jobs.failure().c_str());
         return 2;
