@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -116,7 +117,6 @@ private:
     void plan(Label &l);
     std::string prepare(Label &l, const std::string &path);
     long claimedBy(const std::vector<std::string> &keys);
-    void settle(const Label &l);
     bool add(Label &&l);
     void publish();
     void make(Label &l);
@@ -127,6 +127,8 @@ private:
     void report(const Label &l);
     int finish();
     bool namesTheList(const std::vector<std::string> &keys) const;
+    // The line of the first label held, not yet reported.
+    long firstHeld() const { return records_.empty() ? LONG_MAX : records_.front().line; }
     std::string prefix(long line) const { return single_ ? "quvin" : listName_ + ":" + std::to_string(line); }
 
     const Options &options_;
@@ -168,15 +170,11 @@ private:
     bool reading_ = true;
     long finished_ = 0;                  // labels made and lines failed, in any order
 
-    // The file of each label so far: its line, and whether it was written
-    // (a failed label leaves its file to a later line). Only the thread
-    // that reads and reports uses it.
-    enum class Outcome { PENDING, WRITTEN, FAILED };
-    struct Claim {
-        long line;
-        Outcome outcome;
-    };
-    std::unordered_map<std::string, Claim> paths_;
+    // The line that claimed each key of a file so far. Its label is in
+    // progress while it is held in records_; once reported, a label not
+    // written gives its file up to a later line. Only the thread that reads
+    // and reports uses it.
+    std::unordered_map<std::string, long> claims_;
 
     // Only the thread that reads and reports uses these.
     bool formatNoted_ = false;
@@ -277,7 +275,7 @@ std::string Run::prepare(Label &l, const std::string &path)
         return escaped(path) + " is the file of line " + std::to_string(earlier) + " already: not written twice";
     }
     for (const std::string &key : l.keys)
-        paths_[key] = {l.line, Outcome::PENDING};
+        claims_[key] = l.line;
     return "";
 }
 
@@ -286,29 +284,18 @@ std::string Run::prepare(Label &l, const std::string &path)
 long Run::claimedBy(const std::vector<std::string> &keys)
 {
     for (const std::string &key : keys) {
-        const auto found = paths_.find(key);
-        if (found == paths_.end())
-            continue;
-        // Its outcome is known once it is reported.
-        while (found->second.outcome == Outcome::PENDING) {
+        auto found = claims_.find(key);
+        // The labels still held are in progress: the outcome of one is
+        // known once it is reported.
+        while (found != claims_.end() && found->second >= firstHeld()) {
             publish();
             flush(true);
+            found = claims_.find(key);
         }
-        if (found->second.outcome == Outcome::WRITTEN)
-            return found->second.line;
+        if (found != claims_.end())
+            return found->second;
     }
     return 0;
-}
-
-// Records the outcome of `l` for the lines after it, as it is reported.
-void Run::settle(const Label &l)
-{
-    const Outcome outcome = l.writtenWhole() && !l.dropped ? Outcome::WRITTEN : Outcome::FAILED;
-    for (const std::string &key : l.keys) {
-        const auto claim = paths_.find(key);
-        if (claim != paths_.end() && claim->second.line == l.line)
-            claim->second.outcome = outcome;
-    }
 }
 
 // Adds `l` to the run; false once the run is interrupted.
@@ -506,7 +493,13 @@ size_t Run::flush(bool wait)
 
 void Run::report(const Label &l)
 {
-    settle(l);
+    // A label not written leaves its file to a later line.
+    if (!l.writtenWhole() || l.dropped)
+        for (const std::string &key : l.keys) {
+            const auto claim = claims_.find(key);
+            if (claim != claims_.end() && claim->second == l.line)
+                claims_.erase(claim);
+        }
     stopped_ = stopped_ || l.dropped;
     if (stopped_)
         return;
