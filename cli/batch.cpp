@@ -126,7 +126,6 @@ private:
     size_t flush(bool wait);
     void report(const Label &l);
     int finish();
-    bool namesTheList(const std::vector<std::string> &keys) const;
     // The line of the first label held, not yet reported.
     long firstHeld() const { return records_.empty() ? LONG_MAX : records_.front().line; }
     std::string prefix(long line) const { return single_ ? "quvin" : listName_ + ":" + std::to_string(line); }
@@ -188,11 +187,6 @@ Run::Run(const Options &o, const std::string &listName)
     : options_(o), single_(o.list == nullptr), listName_(listName),
       jobs_(o.jobs == 0 ? std::min(sys::processors(), AUTO_JOBS) : static_cast<unsigned>(o.jobs))
 {
-}
-
-bool Run::namesTheList(const std::vector<std::string> &keys) const
-{
-    return !listKey_.empty() && std::find(keys.begin(), keys.end(), listKey_) != keys.end();
 }
 
 /*---- Read and plan ----*/
@@ -265,7 +259,7 @@ std::string Run::prepare(Label &l, const std::string &path)
     if (single_ || sys::namesHeldDescriptor(path))
         return "";
     l.keys = sys::entryKeys(path, folderKeys_);
-    if (namesTheList(l.keys)) {
+    if (!listKey_.empty() && std::find(l.keys.begin(), l.keys.end(), listKey_) != l.keys.end()) {
         l.keys.clear();
         return escaped(path) + " is the list itself: not overwritten";
     }
