@@ -77,6 +77,15 @@ bool makeFolders(const std::string &folder)
 
 int interruption() { return interrupted.load(); }
 
+// The C library's descriptor calls, which Windows's has too.
+void closeList(int fd)
+{
+    if (fd > 0)
+        ::close(fd);
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) != 0; }
+
 #ifndef _WIN32
 /*==== POSIX ====*/
 
@@ -133,13 +142,6 @@ long readSome(int fd, void *buffer, size_t size)
     }
 }
 
-void closeList(int fd)
-{
-    if (fd > 0)
-        ::close(fd);
-}
-
-bool isTerminal(int fd) { return ::isatty(fd) != 0; }
 bool isRegularFile(int fd)
 {
     struct stat st;
@@ -473,13 +475,6 @@ long readSome(int fd, void *buffer, size_t size)
     return n;
 }
 
-void closeList(int fd)
-{
-    if (fd > 0)
-        _close(fd);
-}
-
-bool isTerminal(int fd) { return _isatty(fd) != 0; }
 bool isRegularFile(int fd)
 {
     const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
