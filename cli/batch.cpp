@@ -113,7 +113,7 @@ public:
     int run(int fd);
 
 private:
-    void readAll(ListReader *reader);
+    void readAll(ListReader &reader);
     void plan(Label &l);
     std::string prepare(Label &l, const std::string &path);
     long claimedBy(const std::vector<std::string> &keys);
@@ -191,20 +191,11 @@ Run::Run(const Options &o, const std::string &listName)
 
 /*---- Read and plan ----*/
 
-void Run::readAll(ListReader *reader)
+void Run::readAll(ListReader &reader)
 {
-    if (reader == nullptr) {
-        Label l;
-        l.line = 1;
-        l.text = std::string(options_.data) + '\0' + options_.path;
-        l.pathAt = std::strlen(options_.data) + 1;
-        plan(l);
-        add(std::move(l));
-        return;
-    }
     std::string line;
     long number = 0;
-    while (sys::interruption() == 0 && reader->next(line)) {
+    while (sys::interruption() == 0 && reader.next(line)) {
         Label l;
         l.line = ++number;
         std::string why;
@@ -213,7 +204,7 @@ void Run::readAll(ListReader *reader)
             continue;
         l.text = std::move(line);
         line = std::string();
-        if (reader->badUtf16())
+        if (reader.badUtf16())
             l.failure = "the line is not valid UTF-16";
         else if (kind == LineKind::MALFORMED)
             l.failure = why;
@@ -223,7 +214,7 @@ void Run::readAll(ListReader *reader)
             break;
     }
     // A read that ended because of an interruption is no read error.
-    if (reader->failed() && sys::interruption() == 0)
+    if (reader.failed() && sys::interruption() == 0)
         readFailure_ = "cannot read " + (listName_ == "(standard input)" ? "standard input" : listName_) + ": " +
                        sys::reason(sys::lastError());
 }
@@ -569,11 +560,16 @@ int Run::run(int fd)
         message("cannot start %u jobs: %s", jobs_, jobs.failure().c_str());
         return 2;
     }
-    if (fd < 0) {
-        readAll(nullptr);
+    if (single_) {
+        Label l;
+        l.line = 1;
+        l.text = std::string(options_.data) + '\0' + options_.path;
+        l.pathAt = std::strlen(options_.data) + 1;
+        plan(l);
+        add(std::move(l));
     } else {
         ListReader reader(fd);
-        readAll(&reader);
+        readAll(reader);
     }
     publish();
     {
