@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -112,11 +113,10 @@ public:
     int run(int fd);
 
 private:
-    void readAll(ListReader *reader);
+    void readAll(ListReader &reader);
     void plan(Label &l);
     std::string prepare(Label &l, const std::string &path);
     long claimedBy(const std::vector<std::string> &keys);
-    void settle(const Label &l);
     bool add(Label &&l);
     void publish();
     void make(Label &l);
@@ -126,7 +126,8 @@ private:
     size_t flush(bool wait);
     void report(const Label &l);
     int finish();
-    bool namesTheList(const std::vector<std::string> &keys) const;
+    // The line of the first label held, not yet reported.
+    long firstHeld() const { return records_.empty() ? LONG_MAX : records_.front().line; }
     std::string prefix(long line) const { return single_ ? "quvin" : listName_ + ":" + std::to_string(line); }
 
     const Options &options_;
@@ -135,6 +136,7 @@ private:
     sys::FolderKeys folderKeys_;
     unsigned jobs_;
     Progress *progress_ = nullptr;
+    sys::Jobs *threads_ = nullptr;  // the jobs' threads, while the run lasts
 
     // Creates and links in one folder wait for each other in the kernel:
     // more jobs than PER_FOLDER on one folder gained nothing in the
@@ -167,15 +169,11 @@ private:
     bool reading_ = true;
     long finished_ = 0;                  // labels made and lines failed, in any order
 
-    // The file of each label so far: its line, and whether it was written
-    // (a failed label leaves its file to a later line). Only the thread
-    // that reads and reports uses it.
-    enum class Outcome { PENDING, WRITTEN, FAILED };
-    struct Claim {
-        long line;
-        Outcome outcome;
-    };
-    std::unordered_map<std::string, Claim> paths_;
+    // The line that claimed each key of a file so far. Its label is in
+    // progress while it is held in records_; once reported, a label not
+    // written gives its file up to a later line. Only the thread that reads
+    // and reports uses it.
+    std::unordered_map<std::string, long> claims_;
 
     // Only the thread that reads and reports uses these.
     bool formatNoted_ = false;
@@ -191,27 +189,13 @@ Run::Run(const Options &o, const std::string &listName)
 {
 }
 
-bool Run::namesTheList(const std::vector<std::string> &keys) const
-{
-    return !listKey_.empty() && std::find(keys.begin(), keys.end(), listKey_) != keys.end();
-}
-
 /*---- Read and plan ----*/
 
-void Run::readAll(ListReader *reader)
+void Run::readAll(ListReader &reader)
 {
-    if (reader == nullptr) {
-        Label l;
-        l.line = 1;
-        l.text = std::string(options_.data) + '\0' + options_.path;
-        l.pathAt = std::strlen(options_.data) + 1;
-        plan(l);
-        add(std::move(l));
-        return;
-    }
     std::string line;
     long number = 0;
-    while (sys::interruption() == 0 && reader->next(line)) {
+    while (sys::interruption() == 0 && reader.next(line)) {
         Label l;
         l.line = ++number;
         std::string why;
@@ -220,7 +204,7 @@ void Run::readAll(ListReader *reader)
             continue;
         l.text = std::move(line);
         line = std::string();
-        if (reader->badUtf16())
+        if (reader.badUtf16())
             l.failure = "the line is not valid UTF-16";
         else if (kind == LineKind::MALFORMED)
             l.failure = why;
@@ -230,7 +214,7 @@ void Run::readAll(ListReader *reader)
             break;
     }
     // A read that ended because of an interruption is no read error.
-    if (reader->failed() && sys::interruption() == 0)
+    if (reader.failed() && sys::interruption() == 0)
         readFailure_ = "cannot read " + (listName_ == "(standard input)" ? "standard input" : listName_) + ": " +
                        sys::reason(sys::lastError());
 }
@@ -266,7 +250,7 @@ std::string Run::prepare(Label &l, const std::string &path)
     if (single_ || sys::namesHeldDescriptor(path))
         return "";
     l.keys = sys::entryKeys(path, folderKeys_);
-    if (namesTheList(l.keys)) {
+    if (!listKey_.empty() && std::find(l.keys.begin(), l.keys.end(), listKey_) != l.keys.end()) {
         l.keys.clear();
         return escaped(path) + " is the list itself: not overwritten";
     }
@@ -276,7 +260,7 @@ std::string Run::prepare(Label &l, const std::string &path)
         return escaped(path) + " is the file of line " + std::to_string(earlier) + " already: not written twice";
     }
     for (const std::string &key : l.keys)
-        paths_[key] = {l.line, Outcome::PENDING};
+        claims_[key] = l.line;
     return "";
 }
 
@@ -285,29 +269,18 @@ std::string Run::prepare(Label &l, const std::string &path)
 long Run::claimedBy(const std::vector<std::string> &keys)
 {
     for (const std::string &key : keys) {
-        const auto found = paths_.find(key);
-        if (found == paths_.end())
-            continue;
-        // Its outcome is known once it is reported.
-        while (found->second.outcome == Outcome::PENDING) {
+        auto found = claims_.find(key);
+        // The labels still held are in progress: the outcome of one is
+        // known once it is reported.
+        while (found != claims_.end() && found->second >= firstHeld()) {
             publish();
             flush(true);
+            found = claims_.find(key);
         }
-        if (found->second.outcome == Outcome::WRITTEN)
-            return found->second.line;
+        if (found != claims_.end())
+            return found->second;
     }
     return 0;
-}
-
-// Records the outcome of `l` for the lines after it, as it is reported.
-void Run::settle(const Label &l)
-{
-    const Outcome outcome = l.writtenWhole() && !l.dropped ? Outcome::WRITTEN : Outcome::FAILED;
-    for (const std::string &key : l.keys) {
-        const auto claim = paths_.find(key);
-        if (claim != paths_.end() && claim->second.line == l.line)
-            claim->second.outcome = outcome;
-    }
 }
 
 // Adds `l` to the run; false once the run is interrupted.
@@ -486,7 +459,7 @@ size_t Run::flush(bool wait)
             labelDone_.wait_for(lock, std::chrono::milliseconds(250));
             reporterWaits_ = false;
             if (sys::interruption() != 0)
-                sys::wakeThreads();
+                threads_->wake();
         }
         while (ready < records_.size() && records_[ready].done)
             ++ready;
@@ -505,7 +478,13 @@ size_t Run::flush(bool wait)
 
 void Run::report(const Label &l)
 {
-    settle(l);
+    // A label not written leaves its file to a later line.
+    if (!l.writtenWhole() || l.dropped)
+        for (const std::string &key : l.keys) {
+            const auto claim = claims_.find(key);
+            if (claim != claims_.end() && claim->second == l.line)
+                claims_.erase(claim);
+        }
     stopped_ = stopped_ || l.dropped;
     if (stopped_)
         return;
@@ -576,15 +555,21 @@ int Run::run(int fd)
         std::fputs(optionNotes(options_.resolution, options_.fineMode).c_str(), stderr);
     // The jobs make the labels while this thread reads the list and reports.
     sys::Jobs jobs(jobs_ > 1 ? jobs_ : 0, [this] { work(); });
+    threads_ = &jobs;
     if (jobs_ > 1 && jobs.started() == 0) {
         message("cannot start %u jobs: %s", jobs_, jobs.failure().c_str());
         return 2;
     }
-    if (fd < 0) {
-        readAll(nullptr);
+    if (single_) {
+        Label l;
+        l.line = 1;
+        l.text = std::string(options_.data) + '\0' + options_.path;
+        l.pathAt = std::strlen(options_.data) + 1;
+        plan(l);
+        add(std::move(l));
     } else {
         ListReader reader(fd);
-        readAll(&reader);
+        readAll(reader);
     }
     publish();
     {

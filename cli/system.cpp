@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -78,6 +77,15 @@ bool makeFolders(const std::string &folder)
 
 int interruption() { return interrupted.load(); }
 
+// The C library's descriptor calls, which Windows's has too.
+void closeList(int fd)
+{
+    if (fd > 0)
+        ::close(fd);
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) != 0; }
+
 #ifndef _WIN32
 /*==== POSIX ====*/
 
@@ -134,13 +142,6 @@ long readSome(int fd, void *buffer, size_t size)
     }
 }
 
-void closeList(int fd)
-{
-    if (fd > 0)
-        ::close(fd);
-}
-
-bool isTerminal(int fd) { return ::isatty(fd) != 0; }
 bool isRegularFile(int fd)
 {
     struct stat st;
@@ -332,26 +333,17 @@ unsigned processors()
 }
 
 namespace {
-// The jobs running now, and the signal that ends their waits.
-std::mutex jobsLock;
-std::vector<pthread_t> jobs;
+
+// A job waiting for a file (a FIFO's reader) is woken by WAKE, whose
+// handler has no SA_RESTART: its open fails with EINTR.
 const int WAKE = SIGUSR1;
 extern "C" void onWake(int) {}
-}  // namespace
 
-void wakeThreads()
-{
-    std::lock_guard<std::mutex> hold(jobsLock);
-    for (const pthread_t t : jobs)
-        ::pthread_kill(t, WAKE);
-}
-
-// The threads of Jobs start with the interruptions blocked; a job waiting
-// for a file (a FIFO's reader) is woken by WAKE, whose handler has no
-// SA_RESTART: its open fails with EINTR.
-class JobSignals {
+// The threads of Jobs start with the interruptions blocked, so that these
+// reach the thread that reads the list and reports.
+class BlockedInterruptions {
 public:
-    JobSignals()
+    BlockedInterruptions()
     {
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
@@ -364,21 +356,19 @@ public:
             sigaddset(&blocked, s);
         ::pthread_sigmask(SIG_BLOCK, &blocked, &before_);
     }
-    ~JobSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    static void add(std::thread &t)
-    {
-        std::lock_guard<std::mutex> hold(jobsLock);
-        jobs.push_back(t.native_handle());
-    }
-    static void clear()
-    {
-        std::lock_guard<std::mutex> hold(jobsLock);
-        jobs.clear();
-    }
+    ~BlockedInterruptions() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 private:
     sigset_t before_;
 };
+
+}  // namespace
+
+void Jobs::wake()
+{
+    for (std::thread &t : threads_)
+        ::pthread_kill(t.native_handle(), WAKE);
+}
 
 #else
 /*==== Windows ====*/
@@ -485,13 +475,6 @@ long readSome(int fd, void *buffer, size_t size)
     return n;
 }
 
-void closeList(int fd)
-{
-    if (fd > 0)
-        _close(fd);
-}
-
-bool isTerminal(int fd) { return _isatty(fd) != 0; }
 bool isRegularFile(int fd)
 {
     const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -543,14 +526,12 @@ unsigned processors()
     return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
-void wakeThreads() {}
-
 // Console events reach a thread of their own: nothing to block or wake.
-struct JobSignals {
-    JobSignals() {}
-    static void add(std::thread &) {}
-    static void clear() {}
+struct BlockedInterruptions {
+    BlockedInterruptions() {}
 };
+
+void Jobs::wake() {}
 
 #endif
 
@@ -558,12 +539,10 @@ Jobs::Jobs(unsigned count, const std::function<void()> &work)
 {
     if (count == 0)
         return;
-    const JobSignals blocked;  // while the threads start
+    const BlockedInterruptions blocked;  // while the threads start
     try {
-        while (threads_.size() < count) {
+        while (threads_.size() < count)
             threads_.emplace_back(work);
-            JobSignals::add(threads_.back());
-        }
     } catch (const std::system_error &e) {
         // Fewer threads than asked for still do the work.
         failure_ = e.what();
@@ -575,7 +554,6 @@ void Jobs::join()
     for (std::thread &t : threads_)
         t.join();
     threads_.clear();
-    JobSignals::clear();
 }
 
 }  // namespace sys

@@ -135,13 +135,13 @@ public:
     // Why no thread could be started.
     const std::string &failure() const { return failure_; }
     void join();
+    // Wakes the jobs that wait for a file (POSIX: the wait fails with
+    // EINTR), once an interruption came.
+    void wake();
 
 private:
     std::vector<std::thread> threads_;
     std::string failure_;
 };
-// Wakes the jobs that wait for a file (POSIX: the wait fails with EINTR),
-// once an interruption came.
-void wakeThreads();
 
 }  // namespace sys

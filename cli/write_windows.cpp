@@ -26,30 +26,31 @@ namespace sys {
 
 namespace {
 
+// `text` in the ANSI code page, when the code page holds every character.
+bool inCodePage(const std::wstring &text, std::string &ansi)
+{
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    if (n <= 0 || lossy)
+        return false;
+    ansi.assign(static_cast<size_t>(n - 1), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, &ansi[0], n, nullptr, nullptr);
+    return true;
+}
+
 // `path` as the ANSI code page spells it, for the library's narrow-character
 // file calls: the path itself when the code page holds every character,
 // else its short (8.3) form; false when neither is possible.
 bool ansiPath(const std::wstring &path, std::string &ansi)
 {
-    for (int round = 0; round < 2; ++round) {
-        std::wstring candidate = path;
-        if (round == 1) {
-            const DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
-            if (n == 0)
-                return false;
-            candidate.assign(n, L'\0');
-            candidate.resize(GetShortPathNameW(path.c_str(), &candidate[0], n));
-        }
-        BOOL lossy = FALSE;
-        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, candidate.c_str(), -1, nullptr, 0, nullptr,
-                                          &lossy);
-        if (n > 0 && !lossy) {
-            ansi.assign(static_cast<size_t>(n - 1), '\0');
-            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, candidate.c_str(), -1, &ansi[0], n, nullptr, nullptr);
-            return true;
-        }
-    }
-    return false;
+    if (inCodePage(path, ansi))
+        return true;
+    const DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (n == 0)
+        return false;
+    std::wstring shortPath(n, L'\0');
+    shortPath.resize(GetShortPathNameW(path.c_str(), &shortPath[0], n));
+    return inCodePage(shortPath, ansi);
 }
 
 // `path` made absolute: ReplaceFileW takes the folder from the path, so a
@@ -129,56 +130,42 @@ bool renderBytes(LabelWriter write, void *context, std::vector<char> &bytes, Wri
     return done;
 }
 
-// Writes `bytes` to `file` from where it stands; 0 or the library's code for
-// what reached it, with the error in `result`.
-int32_t putLabel(HANDLE file, const std::vector<char> &bytes, Written &result)
+// The label rendered, then written to `file` from where it stands: a disk
+// file is emptied first when `empty`, as `>` does; 0 or the library's code
+// for what reached it, with the error in the result.
+Written writeRendered(HANDLE file, bool empty, LabelWriter write, void *context)
 {
+    Written result;
+    std::vector<char> bytes;
+    if (!renderBytes(write, context, bytes, result))
+        return result;
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    if (empty && GetFileType(file) == FILE_TYPE_DISK &&
+        (SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0))
+        return failed(201);
     size_t written = 0;
     while (written < bytes.size()) {
         DWORD n = 0;
         const DWORD chunk = static_cast<DWORD>(bytes.size() - written > 1u << 20 ? 1u << 20 : bytes.size() - written);
         if (WriteFile(file, bytes.data() + written, chunk, &n, nullptr) == 0 || n == 0) {
             result.error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
-            return codeForWritten(bytes.data(), bytes.size(), written);
+            result.code = codeForWritten(bytes.data(), bytes.size(), written);
+            return result;
         }
         written += n;
-    }
-    return 0;
-}
-
-// The label rendered, then written over what `file` opened: a disk file
-// is emptied first, as `>` does; anything else is written as it is.
-Written writeInPlace(HANDLE file, LabelWriter write, void *context)
-{
-    Written result;
-    std::vector<char> bytes;
-    if (renderBytes(write, context, bytes, result)) {
-        LARGE_INTEGER zero;
-        zero.QuadPart = 0;
-        if (GetFileType(file) == FILE_TYPE_DISK &&
-            (SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0))
-            result = failed(201);
-        else
-            result.code = putLabel(file, bytes, result);
-    }
-    if (CloseHandle(file) == 0 && result.code == 0) {
-        result.code = 204;
-        result.error = GetLastError();
     }
     return result;
 }
 
-Written writeStandardOutput(LabelWriter write, void *context)
+// The label written over what `file` opened, which is closed then.
+Written writeInPlace(HANDLE file, LabelWriter write, void *context)
 {
-    Written result;
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == INVALID_HANDLE_VALUE || out == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return failed(201);
+    Written result = writeRendered(file, true, write, context);
+    if (CloseHandle(file) == 0 && result.code == 0) {
+        result.code = 204;
+        result.error = GetLastError();
     }
-    std::vector<char> bytes;
-    if (renderBytes(write, context, bytes, result))
-        result.code = putLabel(out, bytes, result);
     return result;
 }
 
@@ -228,8 +215,14 @@ bool namesHeldDescriptor(const std::string &path) { return path == "-"; }
 
 Written writeReplacing(const std::string &path, bool utf8, LabelWriter write, void *context)
 {
-    if (namesHeldDescriptor(path))
-        return writeStandardOutput(write, context);
+    if (namesHeldDescriptor(path)) {
+        const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (out == INVALID_HANDLE_VALUE || out == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return failed(201);
+        }
+        return writeRendered(out, false, write, context);
+    }
     const std::wstring target = wide(path, utf8);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

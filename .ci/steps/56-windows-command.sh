@@ -5,7 +5,8 @@
 # exactly its Unicode name; standard input is read as bytes (a 0x1A byte is
 # no end); a UTF-16 list (PowerShell's >) is read; one file named twice in
 # another case fails the later line; a label replaces an old file; a path
-# on the command line outside the ANSI code page is written under its name;
+# on the command line outside the ANSI code page is written under its name,
+# also in a folder named outside it;
 # - is standard output; a read-only file is refused; a file with a second
 # link is written in place; a hidden file is replaced and stays hidden.
 # Every label must equal the Linux command's.
@@ -84,10 +85,13 @@ for arch in x86_64 i686; do
   same_label "$dir/a.bmp" "$d3"
   same_label "$dir/same.bmp" "$d1"
   # A single label named on the command line outside the ANSI code page,
-  # in a folder given with a backslash.
-  mkdir -p "$dir/sub"
+  # in a folder given with a backslash; in a folder named outside it, the
+  # library gets its temporary by the folder's short name.
+  mkdir -p "$dir/sub" "$dir/ラベル"
   (cd "$dir" && timeout 300 wine quvin.exe "$d3" 'sub\Zürich ラ.bmp') || fail "$arch: the Unicode argument failed"
   same_label "$dir/sub/Zürich ラ.bmp" "$d3"
+  (cd "$dir" && timeout 300 wine quvin.exe "$d2" 'ラベル\a.bmp') || fail "$arch: the Unicode folder failed"
+  same_label "$dir/ラベル/a.bmp" "$d2"
 
   # How each kind of path is written: CASE, what is there before, what
   # must be there after (stdout, files, attributes), and the exit status.
@@ -139,7 +143,7 @@ for arch in x86_64 i686; do
     done
   done
 
-  for left in "$dir"/.quvin-* "$dir"/sub/.quvin-*; do
+  for left in "$dir"/.quvin-* "$dir"/sub/.quvin-* "$dir"/ラベル/.quvin-*; do
     [ ! -e "$left" ] || fail "$arch: temporary left: $left"
   done
   echo "== $arch quvin.exe under wine: Unicode names in lists and arguments, stdin as bytes, UTF-16, one file twice;" \
