@@ -51,28 +51,6 @@ std::vector<bool> openAtStart;  // the descriptors the command was given
 bool startKnown = false;        // whether openAtStart could be read
 std::mutex heldLock;         // labels to one held descriptor go out one at a time
 
-// The thread's private file that the library writes the label into: a
-// pipe, read through its other end, or a file of the process's own.
-struct RenderFile {
-    int fd = -1;              // what the label is read from
-    int writeEnd = -1;        // the pipe's other end, kept so that it stays open
-    bool pipe = false;
-    std::string path;
-    bool unlinkAtEnd = false;
-    std::vector<char> bytes;  // the last label rendered: its first `size` bytes
-    size_t size = 0;
-    ~RenderFile()
-    {
-        if (unlinkAtEnd)
-            ::unlink(path.c_str());
-        if (fd >= 0)
-            ::close(fd);
-        if (writeEnd >= 0)
-            ::close(writeEnd);
-    }
-};
-thread_local RenderFile renderFile;
-
 bool procIsProcfs()
 {
     static const bool procfs = [] {
@@ -107,9 +85,11 @@ const std::string &descriptorFolder()
     return folder;
 }
 
-// What a pipe must hold for the library's write of a whole label never to
-// wait: far more than its largest file (a 1200-pixel image, 14 kB).
-const int PIPE_ROOM = 1 << 20;
+// What the name of a file in `folder` starts with.
+std::string prefixIn(const std::string &folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
 
 // A new file of a name no one else uses, `prefix` and the thread's
 // temporary name, opened with `access` and created with `mode` (and the
@@ -133,12 +113,37 @@ int createTemporary(const std::string &prefix, int access, mode_t mode, std::str
     return fd;
 }
 
-// A pipe reached through procfs: the library opens it by its name in
-// descriptorFolder() like a file, but a pipe has nothing to truncate and no page
-// cache to fill, and it is read back in one call. Its reading end does not
-// block, so an empty pipe reads as empty. Without procfs, or a pipe that
-// cannot hold a label, a memfd (truncated by each label), else a file of
-// mode 0600 in $TMPDIR (or /tmp), named unpredictably.
+// The private file the library writes each label into, opened at the
+// thread's first label and kept. The library opens it by `path` like a file.
+// - A pipe reached through procfs: it has nothing to truncate and no page
+//   cache to fill, and it is read back in one call. Its reading end does not
+//   block, so an empty pipe reads as empty.
+// - Without procfs, or where no pipe can hold a label, a memfd (truncated by
+//   each label), else a file of mode 0600 in $TMPDIR (or /tmp), named
+//   unpredictably and removed when the thread ends.
+struct RenderFile {
+    enum Kind { PIPE, MEMFD, NAMED } kind = PIPE;
+    int fd = -1;              // what the label is read from
+    int writeEnd = -1;        // the pipe's other end, kept so that it stays open
+    std::string path;
+    std::vector<char> bytes;  // the last label rendered: its first `size` bytes
+    size_t size = 0;
+    ~RenderFile()
+    {
+        if (kind == NAMED && fd >= 0)
+            ::unlink(path.c_str());
+        if (fd >= 0)
+            ::close(fd);
+        if (writeEnd >= 0)
+            ::close(writeEnd);
+    }
+};
+thread_local RenderFile renderFile;
+
+// What a pipe must hold for the library's write of a whole label never to
+// wait: far more than its largest file (a 1200-pixel image, 14 kB).
+const int PIPE_ROOM = 1 << 20;
+
 bool openRenderFile(RenderFile &f)
 {
     if (procIsProcfs()) {
@@ -146,15 +151,16 @@ bool openRenderFile(RenderFile &f)
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
             if (::fcntl(ends[0], F_SETPIPE_SZ, PIPE_ROOM) >= PIPE_ROOM) {
+                f.kind = RenderFile::PIPE;
                 f.fd = ends[0];
                 f.writeEnd = ends[1];
-                f.pipe = true;
                 f.path = own + std::to_string(ends[1]);
                 return true;
             }
             ::close(ends[0]);
             ::close(ends[1]);
         }
+        f.kind = RenderFile::MEMFD;
         f.fd = ::memfd_create("quvin-label", MFD_CLOEXEC);
         if (f.fd >= 0) {
             f.path = own + std::to_string(f.fd);
@@ -162,24 +168,25 @@ bool openRenderFile(RenderFile &f)
         }
     }
     const char *tmp = std::getenv("TMPDIR");
-    f.fd = createTemporary(std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/", O_RDWR, 0600, f.path);
-    f.unlinkAtEnd = f.fd >= 0;
+    f.kind = RenderFile::NAMED;
+    f.fd = createTemporary(prefixIn(tmp != nullptr && *tmp == '/' ? tmp : "/tmp"), O_RDWR, 0600, f.path);
     return f.fd >= 0;
 }
 
 // Everything the render file holds into f.bytes: false and errno on an error.
 bool readBack(RenderFile &f)
 {
+    const bool pipe = f.kind == RenderFile::PIPE;
     if (f.bytes.size() < 65536)
         f.bytes.resize(65536);
     size_t have = 0;
     while (true) {
-        const ssize_t n = f.pipe ? ::read(f.fd, f.bytes.data() + have, f.bytes.size() - have)
-                                 : ::pread(f.fd, f.bytes.data() + have, f.bytes.size() - have,
-                                           static_cast<off_t>(have));
+        char *at = f.bytes.data() + have;
+        const size_t room = f.bytes.size() - have;
+        const ssize_t n = pipe ? ::read(f.fd, at, room) : ::pread(f.fd, at, room, static_cast<off_t>(have));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && f.pipe && errno == EAGAIN)
+        if (n < 0 && pipe && errno == EAGAIN)
             break;  // the pipe is empty
         if (n < 0)
             return false;
@@ -192,44 +199,43 @@ bool readBack(RenderFile &f)
     return true;
 }
 
-// Renders the label into the thread's private file and reads it back.
-bool render(LabelWriter write, void *context, Written &result)
+// Renders the label into the thread's private file and reads it back; code
+// 0, else why it cannot be written.
+Written render(LabelWriter write, void *context)
 {
     RenderFile &f = renderFile;
-    if (f.fd < 0 && !openRenderFile(f)) {
-        result = failed(201);
-        return false;
-    }
+    if (f.fd < 0 && !openRenderFile(f))
+        return failed(201);
+    Written result;
     result.code = write(f.path.c_str(), context);
     result.error = errno;
     // A pipe is emptied whatever the library's verdict, so that no part of
     // this label comes before the next one.
-    const bool read = (result.code == 0 || f.pipe) && readBack(f);
+    const bool pipe = f.kind == RenderFile::PIPE;
+    const bool read = (result.code == 0 || pipe) && readBack(f);
     if (result.code != 0)
-        return false;
-    if (!read) {
-        result = failed(201);
-        return false;
-    }
+        return result;
+    if (!read)
+        return failed(201);
     // A pipe knows no file-size limit: a label longer than the limit is
     // refused here as the library's write to a file would be refused.
     static const rlim_t limit = [] {
         struct rlimit r;
         return ::getrlimit(RLIMIT_FSIZE, &r) == 0 ? r.rlim_cur : RLIM_INFINITY;
     }();
-    if (f.pipe && limit != RLIM_INFINITY && f.size > limit) {
+    if (pipe && limit != RLIM_INFINITY && f.size > limit) {
         result.code = codeForWritten(f.bytes.data(), f.size, static_cast<size_t>(limit));
         result.error = EFBIG;
-        return false;
     }
-    return true;
+    return result;
 }
 
-// Writes the whole label to `fd`; 0, or the library's code for what
-// reached it with the error in `result`. A write that an interruption ends
-// is not retried.
-int32_t putLabel(int fd, Written &result)
+// Writes the whole label to `fd`; code 0, or the library's code for what
+// reached it with the error. A write that an interruption ends is not
+// retried.
+Written putLabel(int fd)
 {
+    Written result;
     const std::vector<char> &label = renderFile.bytes;
     const size_t size = renderFile.size;
     size_t written = 0;
@@ -239,11 +245,12 @@ int32_t putLabel(int fd, Written &result)
             continue;
         if (n <= 0) {
             result.error = n < 0 ? errno : EIO;
-            return codeForWritten(label.data(), size, written);
+            result.code = codeForWritten(label.data(), size, written);
+            return result;
         }
         written += static_cast<size_t>(n);
     }
-    return 0;
+    return result;
 }
 
 // "-" and the names of descriptors: the descriptor's number, else -1.
@@ -263,22 +270,28 @@ int heldDescriptor(const std::string &path)
     return *end == '\0' && fd <= INT_MAX ? static_cast<int>(fd) : -1;
 }
 
+// Whether the command was given `fd` when it started, rather than opened it.
+bool givenAtStart(int fd)
+{
+    if (fd <= 2)
+        return (closedAtStart >> fd & 1) == 0;
+    if (!startKnown)
+        return true;
+    return static_cast<size_t>(fd) < openAtStart.size() && openAtStart[static_cast<size_t>(fd)];
+}
+
 // The label to the descriptor `fd` as it stands, neither reopened nor
 // truncated, one label at a time; only a descriptor the command was given,
 // never one it opened itself.
-Written writeHeld(int fd, Written result)
+Written writeHeld(int fd)
 {
-    const bool given = fd <= 2 ? (closedAtStart >> fd & 1) == 0
-                               : !startKnown || (static_cast<size_t>(fd) < openAtStart.size() &&
-                                                    openAtStart[static_cast<size_t>(fd)]);
-    const int flags = given ? ::fcntl(fd, F_GETFL) : -1;
+    const int flags = givenAtStart(fd) ? ::fcntl(fd, F_GETFL) : -1;
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         errno = EBADF;
         return failed(201);
     }
     std::lock_guard<std::mutex> one(heldLock);
-    result.code = putLabel(fd, result);
-    return result;
+    return putLabel(fd);
 }
 
 // A step on the open file `fd` failed: 201 with its error, `fd` closed.
@@ -291,9 +304,9 @@ Written failedClosing(int fd)
 
 // Writes the label to `fd` and closes it. A close that fails after the
 // whole label went out is 204: the last bytes may not have reached the file.
-Written putAndClose(int fd, Written result)
+Written putAndClose(int fd)
 {
-    result.code = putLabel(fd, result);
+    Written result = putLabel(fd);
     if (::close(fd) != 0 && result.code == 0) {
         result.code = 204;
         result.error = errno;
@@ -303,96 +316,11 @@ Written putAndClose(int fd, Written result)
 
 // Writes the label over what `fd` opened: a regular file is truncated
 // first, as `>` does; anything else is written as it is.
-Written writeInPlace(int fd, bool regular, Written result)
+Written writeInPlace(int fd, bool regular)
 {
     if (regular && ::ftruncate(fd, 0) != 0)
         return failedClosing(fd);
-    return putAndClose(fd, result);
-}
-
-// A new temporary in the folder of `path`, opened for writing.
-int createTemporaryBeside(const std::string &path, mode_t mode, std::string &temporary)
-{
-    const std::string folder = folderOf(path);
-    return createTemporary(folder.empty() ? "" : folder == "/" ? "/" : folder + "/", O_WRONLY, mode, temporary);
-}
-
-// The names of the extended attributes of `fd` into `names`, in one call
-// while they fit the buffer the thread keeps; their length, or -1 and errno.
-ssize_t listAttributes(int fd, std::vector<char> &names)
-{
-    if (names.size() < 1024)
-        names.resize(1024);
-    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
-    if (got >= 0 || errno != ERANGE)
-        return got;
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0)
-        return size;
-    names.resize(static_cast<size_t>(size) + 1);
-    return ::flistxattr(fd, names.data(), names.size());
-}
-
-// The value of the attribute `name` of `fd` into `value`, as listAttributes().
-ssize_t readAttribute(int fd, const char *name, std::vector<char> &value)
-{
-    if (value.size() < 1024)
-        value.resize(1024);
-    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
-    if (got >= 0 || errno != ERANGE)
-        return got;
-    const ssize_t length = ::fgetxattr(fd, name, nullptr, 0);
-    if (length < 0)
-        return length;
-    value.resize(static_cast<size_t>(length) + 1);
-    return ::fgetxattr(fd, name, value.data(), value.size());
-}
-
-// Gives the temporary `to` the owner, group, mode and extended attributes
-// of the file `from`; false when one of them cannot be carried. The owner
-// and the mode are set only where the temporary's differ (a change of owner
-// by a plain user keeps no set-user-ID or set-group-ID bit, so the mode
-// comes after it).
-bool carryOver(int from, const struct stat &st, int to)
-{
-    struct stat made;
-    if (::fstat(to, &made) != 0)
-        return false;
-    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
-        ::fchown(to, made.st_uid == st.st_uid ? static_cast<uid_t>(-1) : st.st_uid, st.st_gid) != 0)
-        return false;
-    if ((made.st_mode & 07777) != (st.st_mode & 07777) && ::fchmod(to, st.st_mode & 07777) != 0)
-        return false;
-    thread_local std::vector<char> names, value;
-    const ssize_t got = listAttributes(from, names);
-    if (got < 0)
-        return errno == ENOTSUP;
-    for (const char *name = names.data(); name < names.data() + got; name += std::strlen(name) + 1) {
-        const ssize_t read = readAttribute(from, name, value);
-        if (read < 0 || ::fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0) != 0)
-            return false;
-    }
-    return true;
-}
-
-// Writes the label to `temporary` (open as `fd`) and renames it to `path`;
-// over an existing file only when `replace` is true.
-Written finishTemporary(int fd, const std::string &temporary, const std::string &path, bool replace,
-                        Written result)
-{
-    result = putAndClose(fd, result);
-    if (result.code == 0) {
-        const int renamed = replace ? ::rename(temporary.c_str(), path.c_str())
-                                    : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
-                                                  RENAME_NOREPLACE);
-        if (renamed != 0) {
-            result.stage = Stage::REPLACE;
-            result.error = errno;
-        }
-    }
-    if (result.code != 0 || result.stage != Stage::LIBRARY)
-        ::unlink(temporary.c_str());
-    return result;
+    return putAndClose(fd);
 }
 
 // Gives the unnamed file `fd` the name `path`, unless the name is taken:
@@ -412,77 +340,143 @@ bool linkUnnamed(int fd, const std::string &path)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// An unnamed file in the folder of `path`, -1 where the system has none.
-int openUnnamed(const std::string &path)
+// The label into a new file without a name in the folder of `path`, linked
+// to the path once complete, so that nothing is left behind whatever ends
+// the command; a link that fails is Stage::REPLACE with its error. False,
+// `result` untouched, where the system offers no unnamed file there.
+bool writeUnnamed(const std::string &path, Written &result)
 {
+    if (!procIsProcfs())
+        return false;
     const std::string folder = folderOf(path);
-    return procIsProcfs() ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                          : -1;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    result = putLabel(fd);
+    if (result.code == 0 && !linkUnnamed(fd, path))
+        result = failed(0, Stage::REPLACE);
+    ::close(fd);
+    return true;
 }
 
-// The label into the unnamed file `unnamed`, then linked to `path`.
-Written writeUnnamed(int unnamed, const std::string &path, Written result)
+// Writes the label to the temporary `fd` beside `path` and renames it to
+// `path`: over an existing file only when `replace` is true. The temporary
+// is removed on any failure.
+Written finishTemporary(int fd, const std::string &temporary, const std::string &path, bool replace)
 {
-    result.code = putLabel(unnamed, result);
-    if (result.code == 0 && !linkUnnamed(unnamed, path)) {
-        result.stage = Stage::REPLACE;
-        result.error = errno;
+    Written result = putAndClose(fd);
+    if (result.code == 0) {
+        const char *from = temporary.c_str();
+        const int renamed = replace ? ::rename(from, path.c_str())
+                                    : ::renameat2(AT_FDCWD, from, AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0)
+            result = failed(0, Stage::REPLACE);
     }
-    ::close(unnamed);
+    if (result.code != 0 || result.stage != Stage::LIBRARY)
+        ::unlink(temporary.c_str());
     return result;
 }
 
-// The path names no file: a new file without a name in its folder where
-// the file system offers it, linked to the path once complete, so that
-// nothing is left behind whatever ends the command; else a temporary
-// created with the mode it keeps, renamed to the path unless something
-// took the name meanwhile. A dangling link is opened by the kernel, as `>`
-// would, and written in place. `unnamedTried`: the folder has just refused
-// an unnamed file, which is not asked for again.
-Written writeNew(const std::string &path, bool unnamedTried, Written result)
+// The path names no file: an unnamed file, linked to it, where the folder
+// offers one (`unnamedRefused`: it has just refused, and is not asked
+// again); else a temporary created with the mode it keeps, renamed to the
+// path unless something took the name meanwhile. A dangling link, a file
+// made meanwhile, or a file system without exclusive renames: the label
+// goes in as a plain writer's would (a dangling link opened by the kernel).
+Written writeNew(const std::string &path, bool unnamedRefused)
 {
-    const int unnamed = unnamedTried ? -1 : openUnnamed(path);
-    if (unnamed >= 0) {
-        result = writeUnnamed(unnamed, path, result);
-    } else {
+    Written made;
+    if (unnamedRefused || !writeUnnamed(path, made)) {
         std::string temporary;
-        const int fd = createTemporaryBeside(path, 0666, temporary);
+        const int fd = createTemporary(prefixIn(folderOf(path)), O_WRONLY, 0666, temporary);
         if (fd < 0)
             return failed(201);
-        result = finishTemporary(fd, temporary, path, false, result);
+        made = finishTemporary(fd, temporary, path, false);
     }
-    if (result.stage != Stage::REPLACE || (result.error != EEXIST && result.error != EINVAL))
-        return result;
-    // A dangling link, a file made meanwhile, or a file system without
-    // exclusive renames: the label goes in as a plain writer's would.
+    if (made.stage != Stage::REPLACE || (made.error != EEXIST && made.error != EINVAL))
+        return made;
     const int again = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    return again < 0 ? failed(201) : writeInPlace(again, true, Written());
+    return again < 0 ? failed(201) : writeInPlace(again, true);
+}
+
+// The answer of `get(buffer, size)` (flistxattr, fgetxattr) into `buffer`,
+// in one call while it fits the buffer the thread keeps; its length, or -1
+// and errno.
+template <typename Get>
+ssize_t intoBuffer(std::vector<char> &buffer, Get get)
+{
+    if (buffer.size() < 1024)
+        buffer.resize(1024);
+    const ssize_t got = get(buffer.data(), buffer.size());
+    if (got >= 0 || errno != ERANGE)
+        return got;
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0)
+        return size;
+    buffer.resize(static_cast<size_t>(size) + 1);
+    return get(buffer.data(), buffer.size());
+}
+
+// Gives `to` every extended attribute of `from`; true also where the file
+// system has none.
+bool carryAttributes(int from, int to)
+{
+    thread_local std::vector<char> names, value;
+    const ssize_t listed = intoBuffer(names, [from](char *b, size_t n) { return ::flistxattr(from, b, n); });
+    if (listed < 0)
+        return errno == ENOTSUP;
+    for (const char *name = names.data(); name < names.data() + listed; name += std::strlen(name) + 1) {
+        const ssize_t size =
+            intoBuffer(value, [from, name](char *b, size_t n) { return ::fgetxattr(from, name, b, n); });
+        if (size < 0 || ::fsetxattr(to, name, value.data(), static_cast<size_t>(size), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Gives the temporary `to` the owner, group, mode and extended attributes
+// of the file `from` (its status `st`); false when one of them cannot be
+// carried. The owner and the mode are set only where the temporary's differ
+// (a change of owner by a plain user keeps no set-user-ID or set-group-ID
+// bit, so the mode comes after it).
+bool carryOver(int from, const struct stat &st, int to)
+{
+    struct stat made;
+    if (::fstat(to, &made) != 0)
+        return false;
+    const uid_t owner = made.st_uid == st.st_uid ? static_cast<uid_t>(-1) : st.st_uid;
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(to, owner, st.st_gid) != 0)
+        return false;
+    const mode_t mode = st.st_mode & 07777;
+    if ((made.st_mode & 07777) != mode && ::fchmod(to, mode) != 0)
+        return false;
+    return carryAttributes(from, to);
 }
 
 // The path names an existing file, open as `fd` (`link`: through a
 // symbolic link): replaced by a temporary when it is a regular file with one
 // name, this path, whose owner, group, mode and attributes the temporary can
 // carry; else written in place.
-Written writeExisting(int fd, bool link, const std::string &path, Written result)
+Written writeExisting(int fd, bool link, const std::string &path)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return failedClosing(fd);
     const bool regular = S_ISREG(st.st_mode);
     if (!regular || st.st_nlink != 1 || link)
-        return writeInPlace(fd, regular, result);
+        return writeInPlace(fd, regular);
     std::string temporary;
     // Mode 0600 until it has the old file's owner, group, mode and attributes.
-    const int temporaryFd = createTemporaryBeside(path, 0600, temporary);
+    const int temporaryFd = createTemporary(prefixIn(folderOf(path)), O_WRONLY, 0600, temporary);
     if (temporaryFd < 0)
-        return writeInPlace(fd, true, result);
+        return writeInPlace(fd, true);
     if (!carryOver(fd, st, temporaryFd)) {
         ::close(temporaryFd);
         ::unlink(temporary.c_str());
-        return writeInPlace(fd, true, result);
+        return writeInPlace(fd, true);
     }
     ::close(fd);
-    return finishTemporary(temporaryFd, temporary, path, true, result);
+    return finishTemporary(temporaryFd, temporary, path, true);
 }
 
 }  // namespace
@@ -519,25 +513,22 @@ bool namesHeldDescriptor(const std::string &path) { return heldDescriptor(path) 
 
 Written writeReplacing(const std::string &path, bool, LabelWriter write, void *context)
 {
-    Written result;
-    if (!render(write, context, result))
-        return result;
+    const Written rendered = render(write, context);
+    if (rendered.code != 0)
+        return rendered;
     const int held = heldDescriptor(path);
     if (held >= 0)
-        return writeHeld(held, result);
+        return writeHeld(held);
     // While the thread's labels are new files (a batch into a new folder),
     // each is linked to its path without first looking for a file there;
     // the first that finds one sends the thread back to looking first.
     thread_local bool makingNewFiles = true;
     bool unnamedRefused = false;
     if (makingNewFiles) {
-        const int unnamed = openUnnamed(path);
-        unnamedRefused = unnamed < 0;
-        if (unnamed >= 0) {
-            const Written made = writeUnnamed(unnamed, path, result);
-            if (made.stage != Stage::REPLACE || made.error != EEXIST)
-                return made;
-        }
+        Written made;
+        unnamedRefused = !writeUnnamed(path, made);
+        if (!unnamedRefused && (made.stage != Stage::REPLACE || made.error != EEXIST))
+            return made;
         makingNewFiles = false;
     }
     // The path is opened first without following a last symbolic link, so
@@ -549,9 +540,9 @@ Written writeReplacing(const std::string &path, bool, LabelWriter write, void *c
         fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         makingNewFiles = true;
-        return writeNew(path, unnamedRefused, result);
+        return writeNew(path, unnamedRefused);
     }
-    return fd < 0 ? failed(201) : writeExisting(fd, link, path, result);
+    return fd < 0 ? failed(201) : writeExisting(fd, link, path);
 }
 
 }  // namespace sys
