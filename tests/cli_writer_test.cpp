@@ -22,7 +22,9 @@
 #include <poll.h>
 #include <pwd.h>
 #include <string>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -398,5 +400,54 @@ TEST_F(TwoAccounts, ClosedStandardErrorNeverTakesALabel)
                 continue;
             ASSERT_EQ(readFile(shared + "/out-" + std::to_string(i) + ".png"), expected) << i;
         }
+    }
+}
+
+// Without procfs (a tmpfs over /proc in a mount namespace of the test's
+// own) the library renders into a 0600 file in $TMPDIR and new files get a
+// named temporary: every label of one job or of several is whole, and
+// neither folder keeps a file of the command's.
+TEST_F(TwoAccounts, WithoutProcfsEveryLabelIsWholeAndNothingIsLeft)
+{
+    const std::vector<uint8_t> expected = label(a, shared, DATA);
+    const std::string tmp = scratch.path("tmp");
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(tmp.c_str(), a.uid, a.gid), 0);
+    const std::vector<std::string> names = {"new-1.bmp", "new-2.bmp", "old.bmp", "new-3.bmp"};
+    std::string lines;
+    for (const std::string &name : names)
+        lines += DATA + " " + name + "\n";
+    fileOf(a, "list.txt", lines, 0644);
+    for (const char *jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        fileOf(a, "old.bmp", "old", 0644);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                ::_exit(125);
+            // The loader finds the library beside the command through /proc.
+            ::setenv("LD_LIBRARY_PATH", std::filesystem::path(command).parent_path().c_str(), 1);
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            const Outcome run = runAs(a, shared, {"quvin", "--batch", "list.txt", "--jobs", jobs, "--quiet"});
+            std::fputs(run.err.c_str(), stderr);
+            ::_exit(run.status);
+        }
+        const int raw = waitForChild(pid);
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (status == 125) {
+            const char *ci = std::getenv("CI");
+            if (ci != nullptr && std::string(ci) == "true")
+                FAIL() << "a tmpfs over /proc needs a mount namespace of the test's own";
+            GTEST_SKIP() << "a tmpfs over /proc needs a mount namespace of the test's own";
+        }
+        EXPECT_EQ(status, 0);
+        for (const std::string &name : names)
+            EXPECT_EQ(readFile(shared + "/" + name), expected) << name;
+        for (const std::string &folder : {tmp, shared})
+            for (const auto &entry : std::filesystem::directory_iterator(folder))
+                EXPECT_EQ(entry.path().filename().string().rfind(".quvin-", 0), std::string::npos) << entry.path();
+        for (const std::string &name : names)
+            ::unlink((shared + "/" + name).c_str());
     }
 }
