@@ -274,7 +274,7 @@ int heldDescriptor(const std::string &path)
 bool givenAtStart(int fd)
 {
     if (fd <= 2)
-        return (closedAtStart >> fd & 1) == 0;
+        return !closedAtStartup(fd);
     if (!startKnown)
         return true;
     return static_cast<size_t>(fd) < openAtStart.size() && openAtStart[static_cast<size_t>(fd)];
