@@ -3,8 +3,8 @@
 // in a sticky folder see it: links are followed by the kernel alone, a
 // write-protected file is refused, what a replacement cannot keep whole is
 // written in place, a label of mode 0600 is never readable by the other
-// account, descriptors get each label as they are, and a closed standard
-// stream never takes a label.
+// account, descriptors get each label as they are, a closed standard
+// stream never takes a label, and without procfs every label is whole.
 //
 // The accounts are made with useradd, which needs root (as in CI); without
 // root the tests are skipped, and fail under CI=true.
