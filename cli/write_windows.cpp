@@ -179,7 +179,10 @@ Written writeByTemporary(const std::string &path, const std::wstring &target, bo
     taken = false;
     const std::string folder = folderOf(path);
     std::wstring temporary;
-    if (!createTemporary(wide(folder.empty() ? "" : folder + "\\", utf8), temporary))
+    // The root of the drive (a path such as \x.bmp) is a folder that ends in
+    // its separator: another one would start a network path (\\server).
+    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    if (!createTemporary(wide(folder.empty() || separated ? folder : folder + "\\", utf8), temporary))
         return failed(201, Stage::TEMPORARY);
     // The old file's hidden, system and archive attributes, set once the
     // library has written (it creates its file plain): ReplaceFileW keeps

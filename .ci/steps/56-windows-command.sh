@@ -8,7 +8,8 @@
 # on the command line outside the ANSI code page is written under its name,
 # also in a folder named outside it;
 # - is standard output; a read-only file is refused; a file with a second
-# link is written in place; a hidden file is replaced and stays hidden.
+# link is written in place; a hidden file is replaced and stays hidden; a
+# label at the root of a drive is written there.
 # Every label must equal the Linux command's.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
@@ -101,7 +102,9 @@ for arch in x86_64 i686; do
   #   hard-link   a file with a second link is written in place: both names
   #               hold the new label
   #   hidden      a hidden file is replaced and stays hidden
-  for case in stdout pipe read-only hard-link hidden; do
+  #   root        \root.bmp, at the root of the current drive (R:, the
+  #               folder w), gets its temporary there
+  for case in stdout pipe read-only hard-link hidden root; do
     rm -rf "$dir/w" && mkdir -p "$dir/w"
     w=$dir/w
     status=0
@@ -136,6 +139,12 @@ for arch in x86_64 i686; do
       same_label "$w/hidden.bmp" "$d2"
       (cd "$w" && timeout 300 wine cmd /c attrib hidden.bmp) | tr -d '\r' | grep -q '^A *H ' ||
         fail "$arch $case: the replaced file is no longer hidden" ;;
+    root)
+      cp "$dir/quvin.exe" "$dir/quvin.dll" "$w/"
+      ln -sfn "$(realpath "$w")" "$WINEPREFIX/dosdevices/r:"
+      (cd "$w" && timeout 300 wine cmd /c "r: && quvin.exe $d1 \\root.bmp") || status=$?
+      rm "$WINEPREFIX/dosdevices/r:" "$w/quvin.exe" "$w/quvin.dll"
+      same_label "$w/root.bmp" "$d1" ;;
     esac
     [ "$status" = 0 ] || fail "$arch $case: exited $status"
     for left in "$w"/.quvin-*; do
@@ -147,5 +156,5 @@ for arch in x86_64 i686; do
     [ ! -e "$left" ] || fail "$arch: temporary left: $left"
   done
   echo "== $arch quvin.exe under wine: Unicode names in lists and arguments, stdin as bytes, UTF-16, one file twice;" \
-       "- to standard output, read-only refused, a second link in place, a hidden file replaced ($(seconds_since "$started") s)"
+       "- to standard output, read-only refused, a second link in place, a hidden file replaced, a drive's root ($(seconds_since "$started") s)"
 done
