@@ -116,12 +116,13 @@ bool ListReader::next(std::string &line)
 {
     if (encoding_ == Encoding::UNKNOWN)
         readMark();
-    const bool utf8 = encoding_ == Encoding::UTF8;
     line.clear();
     badUtf16_ = false;
+    if (encoding_ == Encoding::UTF8)
+        return nextUtf8(line);
     bool any = false;
     unsigned c;
-    while (utf8 ? nextByte(c) : nextCodePoint(c)) {
+    while (nextCodePoint(c)) {
         if (afterCr_) {
             afterCr_ = false;
             if (c == '\n')
@@ -134,10 +135,34 @@ bool ListReader::next(std::string &line)
             afterCr_ = true;
             return true;
         }
-        if (utf8)
-            line += static_cast<char>(c);
-        else
-            appendUtf8(line, c);
+        appendUtf8(line, c);
+    }
+    return any && !failed_ && sys::interruption() == 0;
+}
+
+// A UTF-8 list's line: the bytes up to its end, taken from the buffer in
+// runs rather than one by one.
+bool ListReader::nextUtf8(std::string &line)
+{
+    bool any = false;
+    while (fill()) {
+        if (afterCr_) {
+            afterCr_ = false;
+            if (buffer_[at_] == '\n') {
+                ++at_;  // CRLF: the LF of a line already ended
+                continue;
+            }
+        }
+        any = true;
+        size_t end = at_;
+        while (end < size_ && buffer_[end] != '\n' && buffer_[end] != '\r')
+            ++end;
+        line.append(reinterpret_cast<const char *>(buffer_ + at_), end - at_);
+        at_ = end;
+        if (end < size_) {
+            afterCr_ = buffer_[at_++] == '\r';
+            return true;
+        }
     }
     return any && !failed_ && sys::interruption() == 0;
 }
