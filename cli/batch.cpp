@@ -85,8 +85,8 @@ long countLines(int fd)
 // plan decided for it, and once made what became of it.
 struct Label {
     long line = 0;
-    std::string text;       // DATA, a NUL, the path
-    size_t pathAt = 0;
+    std::string text;       // DATA, ended by a NUL
+    std::string path;
     std::string folder;     // the folder part of the path
     std::string failure;    // why it is not made, decided before anything is written
     std::vector<std::string> keys;  // what names its file, for later lines
@@ -97,7 +97,6 @@ struct Label {
     sys::Written written;
 
     const char *data() const { return text.c_str(); }
-    std::string path() const { return text.substr(pathAt); }
     bool writtenWhole() const { return written.code == 0 && written.stage == sys::Stage::LIBRARY; }
 };
 
@@ -199,9 +198,14 @@ void Run::readAll(ListReader &reader)
         Label l;
         l.line = ++number;
         std::string why;
-        const LineKind kind = splitLine(line, l.pathAt, why);
+        size_t pathAt = 0;
+        const LineKind kind = splitLine(line, pathAt, why);
         if (kind == LineKind::SKIPPED)
             continue;
+        if (kind == LineKind::LABEL) {
+            l.path.assign(line, pathAt, std::string::npos);
+            line.resize(pathAt);
+        }
         l.text = std::move(line);
         line = std::string();
         if (reader.badUtf16())
@@ -222,7 +226,7 @@ void Run::readAll(ListReader &reader)
 // Decides whether `l` is made: its arguments, its folder, the file it names.
 void Run::plan(Label &l)
 {
-    const std::string path = l.path();
+    const std::string &path = l.path;
     l.folder = sys::folderOf(path);
     bool refused = false;
     try {
@@ -254,6 +258,16 @@ std::string Run::prepare(Label &l, const std::string &path)
         l.keys.clear();
         return escaped(path) + " is the list itself: not overwritten";
     }
+    // Most files are claimed by no earlier line: each key is looked up once,
+    // claimed as it is found free. A key claimed already undoes the claims
+    // just made, and the claims are then looked at one by one.
+    size_t claimed = 0;
+    while (claimed < l.keys.size() && claims_.emplace(l.keys[claimed], l.line).second)
+        ++claimed;
+    if (claimed == l.keys.size())
+        return "";
+    for (size_t k = 0; k < claimed; ++k)
+        claims_.erase(l.keys[k]);
     const long earlier = claimedBy(l.keys);
     if (earlier != 0) {
         l.keys.clear();
@@ -286,6 +300,17 @@ long Run::claimedBy(const std::vector<std::string> &keys)
 // Adds `l` to the run; false once the run is interrupted.
 bool Run::add(Label &&l)
 {
+    // With one job the label is made where it is read, and reported at
+    // once: nothing is held, so no other thread needs to see it.
+    if (jobs_ <= 1 && records_.empty()) {
+        if (l.failure.empty())
+            make(l);
+        ++finished_;
+        progress_->clear();
+        report(l);
+        progress_->update(finished_);
+        return sys::interruption() == 0;
+    }
     records_.push_back(std::move(l));
     ++unpublished_;
     // The jobs get the labels in hand-outs, not one by one: a job woken for
@@ -354,7 +379,7 @@ int32_t callLibrary(const char *path, void *context)
 void Run::make(Label &l)
 {
     Request request = {l.data(), options_.resolution, options_.fineMode};
-    const std::string path = l.path();
+    const std::string &path = l.path;
     // A path that is not UTF-8 is in the ANSI code page, on Windows.
     l.written = sys::writeReplacing(path, validUtf8(path), callLibrary, &request);
     l.folderMissing = l.written.code == 201 && sys::isMissing(l.written.error) && !l.folder.empty() &&
@@ -490,10 +515,10 @@ void Run::report(const Label &l)
         return;
     lastLine_ = l.line;
     if (l.formatNoted && !options_.quiet && single_)
-        message("note: %s gets a BMP image whatever its name says", escaped(l.path()).c_str());
+        message("note: %s gets a BMP image whatever its name says", escaped(l.path).c_str());
     else if (l.formatNoted && !options_.quiet)
         message("note: %s: %s gets a BMP image whatever its name says (noted once for the list)",
-                prefix(l.line).c_str(), escaped(l.path()).c_str());
+                prefix(l.line).c_str(), escaped(l.path).c_str());
     if (!l.failure.empty()) {
         ++failed_;
         std::fprintf(stderr, "%s: %s\n", prefix(l.line).c_str(), l.failure.c_str());
@@ -511,11 +536,11 @@ void Run::report(const Label &l)
                 ++m.lines;
                 return;
             }
-        missing_.push_back({l.folder, l.path(), l.line, 1});
+        missing_.push_back({l.folder, l.path, l.line, 1});
         return;
     }
     const char *verb = single_ && l.written.code == RESULT_OPEN_FAILED ? "create" : "write";
-    std::string line = failureLine(prefix(l.line), verb, l.path(), l.written);
+    std::string line = failureLine(prefix(l.line), verb, l.path, l.written);
     if (l.folderMissing)
         line += " (the folder " + escaped(l.folder) + " does not exist; --mkdir creates it)";
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -563,8 +588,8 @@ int Run::run(int fd)
     if (single_) {
         Label l;
         l.line = 1;
-        l.text = std::string(options_.data) + '\0' + options_.path;
-        l.pathAt = std::strlen(options_.data) + 1;
+        l.text = options_.data;
+        l.path = options_.path;
         plan(l);
         add(std::move(l));
     } else {

@@ -3,6 +3,8 @@
 
 #include "system.h"
 
+#include <cstring>
+
 namespace {
 
 void appendUtf8(std::string &text, unsigned code)
@@ -114,12 +116,13 @@ bool ListReader::next(std::string &line)
 {
     if (encoding_ == Encoding::UNKNOWN)
         readMark();
-    const bool utf8 = encoding_ == Encoding::UTF8;
     line.clear();
     badUtf16_ = false;
+    if (encoding_ == Encoding::UTF8)
+        return nextUtf8(line);
     bool any = false;
     unsigned c;
-    while (utf8 ? nextByte(c) : nextCodePoint(c)) {
+    while (nextCodePoint(c)) {
         if (afterCr_) {
             afterCr_ = false;
             if (c == '\n')
@@ -132,46 +135,84 @@ bool ListReader::next(std::string &line)
             afterCr_ = true;
             return true;
         }
-        if (utf8)
-            line += static_cast<char>(c);
-        else
-            appendUtf8(line, c);
+        appendUtf8(line, c);
+    }
+    return any && !failed_ && sys::interruption() == 0;
+}
+
+// A UTF-8 list's line: the bytes up to its end, taken from the buffer in
+// runs rather than one by one.
+bool ListReader::nextUtf8(std::string &line)
+{
+    bool any = false;
+    while (fill()) {
+        if (afterCr_) {
+            afterCr_ = false;
+            if (buffer_[at_] == '\n') {
+                ++at_;  // CRLF: the LF of a line already ended
+                continue;
+            }
+        }
+        any = true;
+        size_t end = at_;
+        while (end < size_ && buffer_[end] != '\n' && buffer_[end] != '\r')
+            ++end;
+        line.append(reinterpret_cast<const char *>(buffer_ + at_), end - at_);
+        at_ = end;
+        if (end < size_) {
+            afterCr_ = buffer_[at_++] == '\r';
+            return true;
+        }
     }
     return any && !failed_ && sys::interruption() == 0;
 }
 
 LineKind splitLine(std::string &line, size_t &pathAt, std::string &why)
 {
-    const size_t last = line.find_last_not_of(" \t");
-    line.resize(last == std::string::npos ? 0 : last + 1);
-    if (line.empty() || line[0] == '#')
+    size_t size = line.size();
+    while (size > 0 && (line[size - 1] == ' ' || line[size - 1] == '\t'))
+        --size;
+    line.resize(size);
+    if (size == 0 || line[0] == '#')
         return LineKind::SKIPPED;
-    if (line.find('\0') != std::string::npos) {
+    const char *text = line.data();
+    if (std::memchr(text, '\0', size) != nullptr) {
         why = "the line holds a NUL byte";
         return LineKind::MALFORMED;
     }
-    const size_t gap = line.find_first_of(" \t");
+    // DATA runs to the first space or tab; only its bytes are looked at
+    // for a byte order mark and for a separator put in place of the gap.
+    size_t gap = 0;
+    const char *separator = nullptr;
+    bool mark = false;
+    for (; gap < size && text[gap] != ' ' && text[gap] != '\t'; ++gap) {
+        const char c = text[gap];
+        if (separator == nullptr && (c == ',' || c == ';'))
+            separator = text + gap;
+        if (c == '\xEF' && gap + 2 < size && text[gap + 1] == '\xBB' && text[gap + 2] == '\xBF')
+            mark = true;
+    }
     if (gap == 0) {
         why = "the line starts with a space or tab, not with DATA";
         return LineKind::MALFORMED;
     }
-    const size_t mark = line.find("\xEF\xBB\xBF");
-    if (mark != std::string::npos && (gap == std::string::npos || mark + 3 <= gap)) {
+    if (mark) {
         why = "DATA holds a byte order mark (U+FEFF), as where two lists were joined";
         return LineKind::MALFORMED;
     }
-    const size_t separator = line.find_first_of(",;");
-    if (separator != std::string::npos && separator < gap) {
+    if (separator != nullptr) {
         why = std::string("no path after the data: DATA and the path are separated by spaces or tabs, not by '") +
-              line[separator] + "'";
+              *separator + "'";
         return LineKind::MALFORMED;
     }
-    if (gap == std::string::npos) {
+    if (gap == size) {
         why = "no path after the data";
         return LineKind::MALFORMED;
     }
     line[gap] = '\0';
-    pathAt = line.find_first_not_of(" \t", gap + 1);
+    pathAt = gap + 1;
+    while (line[pathAt] == ' ' || line[pathAt] == '\t')
+        ++pathAt;
     return LineKind::LABEL;
 }
 

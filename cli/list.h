@@ -33,6 +33,7 @@ private:
     bool nextUnit(unsigned &unit);
     // The next code point of a UTF-16 list; false at the end.
     bool nextCodePoint(unsigned &code);
+    bool nextUtf8(std::string &line);
 
     int fd_;
     Encoding encoding_ = Encoding::UNKNOWN;

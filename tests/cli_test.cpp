@@ -412,7 +412,8 @@ TEST(CliBatch, EveryKindOfLine)
               + EXAMPLE + ";labels/semicolon and space.bmp\n"           // 14 a semicolon list
               + EXAMPLE + " labels/x\x1b]0;\a\r\n"                      // 15 escapes in the path
               + "\xEF\xBB\xBF" + EXAMPLE + " labels/joined.bmp\n"        // 16 a byte order mark inside
-              + EXAMPLE + " labels/last.bmp");                          // 17 no final line feed
+              + EXAMPLE + " labels/\xEF\xBB\xBFmark.bmp\n"                // 17 one in the path is the path's
+              + EXAMPLE + " labels/last.bmp");                          // 18 no final line feed
     const CliRun run = runCli(scratch, {"--batch", "list.txt"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -428,14 +429,16 @@ TEST(CliBatch, EveryKindOfLine)
               "list.txt:16: DATA holds a byte order mark (U+FEFF), as where two lists were joined\n"
               "list.txt:11: the folder missing does not exist: 1 line not written, the first missing/x.bmp (error "
               "201: the file could not be created; --mkdir creates missing folders)\n"
-              "4 written, 9 failed\n");
+              "5 written, 9 failed\n");
     const std::vector<uint8_t> example = singleRunFile(scratch, EXAMPLE, {});
     EXPECT_EQ(readFile(scratch.path("labels/one.bmp")), example);
     EXPECT_EQ(readFile(scratch.path("labels/last.bmp")), example);
     EXPECT_EQ(readFile(scratch.path("labels/x\x1b]0;\a")), example);
+    EXPECT_EQ(readFile(scratch.path("labels/\xEF\xBB\xBFmark.bmp")), example);
     EXPECT_EQ(readFile(scratch.path("labels/two with spaces.bmp")), singleRunFile(scratch, other, {}));
     EXPECT_EQ(entriesOf(scratch.path("labels")),
-              (std::vector<std::string>{"last.bmp", "one.bmp", "two with spaces.bmp", "x\x1b]0;\a"}));
+              (std::vector<std::string>{"last.bmp", "one.bmp", "two with spaces.bmp", "x\x1b]0;\a",
+                                        "\xEF\xBB\xBFmark.bmp"}));
 }
 
 // Standard input, the options for every line, and a quiet success but for
