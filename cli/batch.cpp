@@ -302,7 +302,7 @@ bool Run::add(Label &&l)
 {
     // With one job the label is made where it is read, and reported at
     // once: nothing is held, so no other thread needs to see it.
-    if (jobs_ <= 1 && records_.empty()) {
+    if (jobs_ <= 1) {
         if (l.failure.empty())
             make(l);
         ++finished_;
@@ -315,16 +315,14 @@ bool Run::add(Label &&l)
     ++unpublished_;
     // The jobs get the labels in hand-outs, not one by one: a job woken for
     // each label would cost the reading thread more than the label.
-    if (unpublished_ >= (jobs_ > 1 ? HANDOUT * jobs_ : 1) || sys::interruption() != 0)
+    if (unpublished_ >= HANDOUT * jobs_ || sys::interruption() != 0)
         publish();
     return sys::interruption() == 0;
 }
 
-// Hands the labels read so far to the jobs (with one job, makes them here)
-// and reports what is done.
+// Hands the labels read so far to the jobs and reports what is done.
 void Run::publish()
 {
-    std::vector<Label *> here;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         for (size_t i = records_.size() - unpublished_; i < records_.size(); ++i) {
@@ -332,27 +330,19 @@ void Run::publish()
             if (!added->failure.empty()) {
                 added->done = true;
                 ++finished_;
-            } else if (jobs_ > 1 && sys::interruption() != 0) {
+            } else if (sys::interruption() != 0) {
                 // Interrupted: no label read from now on is begun, and the
                 // jobs may have ended already.
                 added->dropped = true;
                 added->done = true;
-            } else if (jobs_ > 1) {
-                queue_.push_back(added);
             } else {
-                here.push_back(added);
+                queue_.push_back(added);
             }
         }
         if (idle_ > 0 && !queue_.empty())
             workReady_.notify_all();
     }
     unpublished_ = 0;
-    for (Label *l : here) {
-        make(*l);
-        std::lock_guard<std::mutex> hold(mutex_);
-        l->done = true;
-        ++finished_;
-    }
     size_t held = flush(false);
     // Keep enough labels read ahead that no job waits for the next, and
     // not so many that a long list fills the memory.
