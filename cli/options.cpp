@@ -137,8 +137,11 @@ Parsed takeOption(int argc, char **argv, int &i, Options &options)
     for (const Valued &v : VALUED)
         if (name == v.name)
             option = &v;
+    bool isSwitch = name == "--help" || name == "--version";
+    for (const Switch &s : SWITCHES)
+        isSwitch = isSwitch || name == s.name;
     if (option == nullptr) {
-        if (equals != nullptr && (name == "--help" || name == "--version" || name == "--quiet" || name == "--mkdir"))
+        if (equals != nullptr && isSwitch)
             usageError("option '%s' takes no value", name.c_str());
         else
             usageError("unknown option '%s'", escaped(arg).c_str());
